@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the door and runs it on a bundled demo board, in local mode, in this
+# terminal.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh" g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libvterm-dev
+build="$top/build/release"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOLK_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)"
+if [ ! -x "$build/vok_user" ]; then
+  echo "The door is not built yet: the kit builds, vok_user arrives with the door itself."
+  exit 0
+fi
+exec "$top/demo/run.sh" "$build"
