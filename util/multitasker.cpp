@@ -1,0 +1,37 @@
+// Multitasker detection and the time-slice release.
+#include "util/multitasker.h"
+
+#include <algorithm>
+
+#include "kit/session/runtime.h"
+#include "kit/term/console.h"
+#include "platform/host.h"
+
+MultitaskerState Multitasker;
+
+namespace {
+constexpr std::uint16_t kColourSegment = 0xB800;
+constexpr unsigned kOneTickMs = 55;
+constexpr int kInvalidPointer = 204;  // the run time's error for a broken pointer operation
+}  // namespace
+
+void ResetMultitasker() { Multitasker = MultitaskerState{}; }
+
+void DetectMultitasker() {
+  Console.directWrites = false;
+  Multitasker.VideoSegment = kColourSegment;  // the console's cell buffer
+  Multitasker.DesqviewPresent = false;        // no multitasker to ask on this host
+}
+
+void AddPreWaitHook(PreWaitHook hook) {
+  if (hook == nullptr) return;
+  auto used = Multitasker.hooks.begin() + static_cast<std::ptrdiff_t>(Multitasker.hookCount);
+  if (std::find(Multitasker.hooks.begin(), used, hook) != used) return;
+  if (Multitasker.hookCount == Multitasker.hooks.size()) RunError(kInvalidPointer);
+  Multitasker.hooks[Multitasker.hookCount++] = hook;
+}
+
+void ReleaseTimeSlice() {
+  for (std::size_t i = 0; i < Multitasker.hookCount; ++i) Multitasker.hooks[i]();
+  host::CurrentClock().WaitForInput(kOneTickMs);
+}
