@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -108,3 +109,8 @@ template <std::size_t A>
 String operator+(std::string_view a, const PString<A>& b) { String r(a); r += b.view(); return r; }
 template <std::size_t A, std::size_t B>
 String operator+(const PString<A>& a, const PString<B>& b) { String r(a); r += b.view(); return r; }
+
+template <std::size_t C>
+std::ostream& operator<<(std::ostream& os, const PString<C>& s) {
+  return os.write(s.data(), static_cast<std::streamsize>(s.size()));
+}

@@ -1,0 +1,36 @@
+// The log file.
+#include "kit/services/log.h"
+
+#include <string>
+
+#include "kit/services/date_format.h"
+#include "kit/services/ra_config.h"
+#include "kit/session/session_state.h"
+#include "platform/host.h"
+#include "util/text.h"
+
+void WriteLog(std::string_view text) {
+  // "*N" in the name stands for the node. The name is upper-cased only to
+  // find it: on Linux an upper-cased path names a different file.
+  std::string name(ConfigRa.LogFileName().view());
+  std::size_t at = std::string(UpperStr(name).view()).find("*N");
+  if (at != std::string::npos) name.replace(at, 2, NumToStr(Session.NodeNumber).view());
+  if (name.empty()) return;
+
+  std::string line = "> ";
+  if (ConfigRa.LogStyle() == 0) {
+    line += std::string(FormatDate(DateString(), 4).substr(0, 6)) + " ";
+    line += std::string(TimeString(true).view()) + " ";
+    line += "RA" + std::string(PadLeftWith(NumToStr(Session.NodeNumber), 2, '0').view()) + " ";
+  } else {
+    line += std::string(TimeString(true).view()) + "  ";
+  }
+  line += text;
+  line += "\r\n";
+
+  // Appending with creation when missing; an existing log is never truncated.
+  host::FileHandle f;
+  if (host::CurrentFiles().OpenAppend(name, f) != 0) return;
+  host::CurrentFiles().Write(f, line.data(), line.size());
+  host::CurrentFiles().Close(f);
+}

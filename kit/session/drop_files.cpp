@@ -1,0 +1,4 @@
+// The drop files.
+#include "kit/session/drop_files.h"
+
+ExitInfoImage ExitInfo;

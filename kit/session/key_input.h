@@ -1,0 +1,59 @@
+// Key input: the local keyboard and the caller's link through two queues.
+//
+// Every key the door reads passes through here. A poll reads at most one
+// local key and one byte or sequence from the caller, turns the caller's
+// terminal sequences into the same extended keys the local keyboard gives
+// (NUL, then the PC scan code), lets the sysop's F1-F10 switch status-bar
+// pages, and runs the session clock.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "util/pstring.h"
+
+// Scan codes of extended keys.
+namespace scan {
+constexpr std::uint8_t kShiftTab = 0x0F, kF1 = 0x3B, kF10 = 0x44, kHome = 0x47, kUp = 0x48,
+                       kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
+                       kPgDn = 0x51, kIns = 0x52, kDel = 0x53, kCtrlLeft = 0x73,
+                       kCtrlRight = 0x74;
+}
+
+using InactivityHook = bool (*)(std::uint16_t minutes);
+
+struct KeyInputState {
+  PString<255> LocalKeyQueue;          // local keys, oldest first
+  PString<255> RemoteKeyQueue;         // decoded caller keys, oldest first
+  bool RemotePairPending = false;      // next read takes the code byte of a caller's pair
+  bool LastKeyWasLocal = false;        // where the last key read came from
+  std::uint16_t InactivityTicks = 0;   // ticks without a key (the clock adds to it)
+  std::uint16_t InactivityMark = 0;    // InactivityTicks at the last handler call
+  InactivityHook InactivityHandler = nullptr;
+  bool lastRemoteWasCr = false;        // drops the LF or NUL of a caller's CR LF / CR NUL
+};
+
+extern KeyInputState KeyInput;
+
+void ResetKeyInput();
+
+// One poll of both sides; true when a key is queued.
+bool DoorKeyPressed();
+// Waits for a key and returns its first byte (an extended key on two calls).
+char DoorReadKey();
+// Reads keys until one in allowed comes; extended keys are dropped.
+char DoorReadKeyIn(std::string_view allowed);
+void DoorFlushKeys();
+// Waits ms milliseconds on the tick count, keeping the session alive.
+void DoorDelay(unsigned ms);
+
+// Puts a key back at the front of the queue it came from (the text device's
+// stop keys).
+void PutBackKey(char k, bool local);
+
+// The handler DoorStart installs: warns at 3 minutes, disconnects at 4.
+bool DefaultInactivityHandler(std::uint16_t minutes);
+
+// Decodes one byte from the caller (with what follows it on the link) into
+// RemoteKeyQueue. Exposed for tests of the decoding table.
+void DecodeRemoteByte(std::uint8_t b);

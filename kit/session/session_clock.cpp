@@ -1,0 +1,112 @@
+// The session clock.
+#include "kit/session/session_clock.h"
+
+#include <iostream>
+
+#include "kit/services/language.h"
+#include "kit/services/log.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/key_input.h"
+#include "kit/session/runtime.h"
+#include "kit/session/session_state.h"
+#include "kit/session/status_bar.h"
+#include "kit/term/console.h"
+#include "kit/term/link.h"
+#include "platform/host.h"
+#include "util/text.h"
+
+SessionClockState SessionClock;
+
+void ResetSessionClock() { SessionClock = SessionClockState{}; }
+
+namespace {
+
+constexpr std::uint16_t kTicksPerMinute = 1092;
+
+// The status bar's time fields, rewritten in place between full redraws.
+void QuickRefresh() {
+  const std::uint8_t page = ExitInfo.StatusPage();
+  std::uint8_t saved = console::TextAttr();
+  if (page == 1) {
+    bool chat = ExitInfo.WantsChat() != 0;
+    if (ExitInfo.TimeLimit() != SessionClock.ShownTimeLeft || chat != SessionClock.ShownWantChat) {
+      console::SetTextAttr(StatusBarAttr());
+      FastWrite(22, 24, PadRight(NumToStr(ExitInfo.TimeLimit()) + " mins ", 10));
+      if (chat) {
+        console::SetTextAttr(ChatMarkAttr());
+        FastWrite(56, 24, "[WANTS CHAT]");
+      }
+      SessionClock.ShownTimeLeft = ExitInfo.TimeLimit();
+      SessionClock.ShownWantChat = chat;
+    }
+  } else if (page == 4) {
+    std::uint32_t now = host::CurrentClock().Ticks();
+    if (now < SessionClock.ShownClockTick || now > SessionClock.ShownClockTick + kTicksPerMinute) {
+      SessionClock.ShownClockTick = now;
+      console::SetTextAttr(StatusBarAttr());
+      FastWrite(67, 23, "[Time:" + TimeString() + "]");
+    }
+  }
+  console::SetTextAttr(saved);
+}
+
+}  // namespace
+
+void CountTicks() {
+  std::uint32_t now = host::CurrentClock().Ticks();
+  auto sNow = static_cast<std::int32_t>(now);
+  auto sLast = static_cast<std::int32_t>(SessionClock.LastTick);
+  if (sNow > sLast && sLast > 0) {
+    auto delta = static_cast<std::uint16_t>(now - SessionClock.LastTick);
+    KeyInput.InactivityTicks = static_cast<std::uint16_t>(KeyInput.InactivityTicks + delta);
+    if (!SessionClock.TimeFrozen)
+      SessionClock.TimeTicks = static_cast<std::uint16_t>(SessionClock.TimeTicks + delta);
+  }
+  SessionClock.LastTick = now;
+}
+
+void SessionTick() {
+  CountTicks();
+  if (!Session.LocalMode && !CarrierPresent()) {
+    WriteLog("Carrier lost.");
+    Halt(0);
+  }
+  // The minute handler's output polls keys and so comes back here; the
+  // counters of a minute are updated before the handler runs, and a nested
+  // step leaves deducting to the outer one, so no minute is charged twice
+  // and the time left never goes below 0.
+  if (!SessionClock.deducting) {
+    SessionClock.deducting = true;
+    while (SessionClock.TimeTicks >= kTicksPerMinute) {
+      SessionClock.TimeTicks = static_cast<std::uint16_t>(SessionClock.TimeTicks - kTicksPerMinute);
+      std::uint16_t left = ExitInfo.TimeLimit();
+      if (left > 0) --left;
+      ExitInfo.SetTimeLimit(left);
+      auto user = ExitInfo.User();
+      user.SetMinutesUsed(static_cast<std::int16_t>(user.MinutesUsed() + 1));
+      if (SessionClock.MinuteHandler) SessionClock.MinuteHandler(left);
+      ShowStatusBar(static_cast<std::uint8_t>(ExitInfo.StatusPage() + 10));
+      if (left == 0 || left > 60000) {
+        SessionClock.deducting = false;
+        Halt(0);
+      }
+    }
+    SessionClock.deducting = false;
+  }
+  QuickRefresh();
+}
+
+void RestartClockFromNow() {
+  KeyInput.InactivityTicks = KeyInput.InactivityMark = 0;
+  SessionClock.LastTick = host::CurrentClock().Ticks();
+}
+
+void DefaultMinuteHandler(std::uint16_t minutesLeft) {
+  if (minutesLeft >= 1 && minutesLeft <= 3) {
+    std::cout << LangText(65) << ' ' << NumToStr(minutesLeft) << ' ' << LangText(40) << "!\x07\r\n"
+              << std::flush;
+  } else if (minutesLeft == 0) {
+    std::cout << LangText(64) << "\r\n" << std::flush;
+    WaitOutputSent();
+  }
+}

@@ -1,0 +1,18 @@
+// Session flags shared by the whole kit: whether the kit is active, whether
+// a caller is on a line, and which node and port the session has.
+#pragma once
+
+#include <cstdint>
+
+struct SessionState {
+  bool KitActive = false;      // set once by DoorStart; kit mode from then on
+  bool LocalMode = false;      // no caller on a line (baud rate 0)
+  std::uint8_t NodeNumber = 1; // the board's line this caller is on
+  bool NodeKnown = false;      // start-up found the caller's UserOn.BBS record
+  std::uint8_t ComPort = 0;    // port from DORINFO1.DEF, 1 for COM1
+};
+
+extern SessionState Session;
+
+// Back to the state at program load.
+void ResetSessionState();

@@ -1,0 +1,95 @@
+// The kit's link operations over the host serial driver.
+#include "kit/term/link.h"
+
+#include <iostream>
+
+#include "kit/services/ra_config.h"
+#include "kit/session/runtime.h"
+#include "kit/session/session_state.h"
+#include "kit/term/console.h"
+#include "platform/host.h"
+#include "platform/link.h"
+
+RemoteLinkState RemoteLink;
+
+void ResetRemoteLink() { RemoteLink = RemoteLinkState{}; }
+
+namespace {
+bool NoPort() { return RemoteLink.FossilPort == 255; }
+}  // namespace
+
+void SetPort(std::uint16_t p) { RemoteLink.FossilPort = p; }
+
+void FossilInit() {
+  if (NoPort()) return;
+  if (host::CurrentLink().Init(RemoteLink.FossilPort) != host::kFossilSignature) {
+    std::cout << "Unable to initialize fossil driver!!\r\n" << "\x07\x07\x07" << std::flush;
+    Halt(0);
+  }
+}
+
+void FossilDeinit() {
+  if (NoPort()) return;
+  host::CurrentLink().Deinit(RemoteLink.FossilPort);
+}
+
+std::uint16_t LinkStatus() {
+  if (NoPort()) return 0;
+  return host::CurrentLink().Status(RemoteLink.FossilPort);
+}
+
+void SendChar(std::uint8_t b) {
+  if (!(LinkStatus() & host::link_status::kCarrier) || Session.LocalMode) return;
+  host::CurrentLink().Send(RemoteLink.FossilPort, &b, 1);
+}
+
+void SendString(std::string_view s) {
+  // One carrier test per string: the bytes go to the driver's transmit
+  // buffer in one call, never one system call per byte.
+  if (s.empty() || Session.LocalMode) return;
+  if (!(LinkStatus() & host::link_status::kCarrier)) return;
+  host::CurrentLink().Send(RemoteLink.FossilPort, reinterpret_cast<const std::uint8_t*>(s.data()),
+                           s.size());
+}
+
+std::uint8_t ReceiveChar() {
+  if (NoPort()) return 0;
+  return host::CurrentLink().Receive(RemoteLink.FossilPort);
+}
+
+bool CharWaiting() { return (LinkStatus() & host::link_status::kDataWaiting) != 0; }
+
+bool CarrierPresent() { return (LinkStatus() & host::link_status::kCarrier) != 0; }
+
+void WaitOutputSent() {
+  if (NoPort()) return;
+  for (;;) {
+    FlushLinkOutput();
+    std::uint16_t st = LinkStatus();
+    if (!(st & host::link_status::kCarrier) || (st & host::link_status::kOutputEmpty)) return;
+    // The driver declares a connection that does not drain for its stall
+    // limit as carrier lost, so this wait always ends.
+    host::CurrentClock().SleepMs(10);
+  }
+}
+
+void PurgeOutput() {
+  if (NoPort()) return;
+  host::CurrentLink().Purge(RemoteLink.FossilPort);
+  if (ModemRa.BreakOnPurge() != 0) {
+    host::CurrentLink().Break(RemoteLink.FossilPort, true);
+    console::Delay(250);
+    host::CurrentLink().Break(RemoteLink.FossilPort, false);
+    console::Delay(250);
+  }
+}
+
+void SetDtr(bool on) {
+  if (NoPort()) return;
+  host::CurrentLink().SetDtr(RemoteLink.FossilPort, on);
+}
+
+void FlushLinkOutput() {
+  if (NoPort()) return;
+  host::CurrentLink().Flush(RemoteLink.FossilPort);
+}
