@@ -3,3 +3,4 @@
 
 ConfigRaImage ConfigRa;
 ModemRaImage ModemRa;
+RaConfigState RaConfig;

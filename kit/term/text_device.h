@@ -1,0 +1,39 @@
+// The door text device: standard output (std::cout) of the door and the kit.
+//
+// From program load std::cout writes to the console's own channel
+// (LocalOutput: the local screen only). InstallDoorDevice replaces it with
+// the door text device: a 128-byte buffer whose every full buffer, and the
+// end of every write, is processed as one piece by DeviceWriteBuffer —
+// centring, colour codes, macro codes, then the caller's link and the local
+// screen through the local AVATAR and ANSI interpreters.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "util/pstring.h"
+
+// At program load: std::cout shows on the local screen only.
+void InstallLocalOutput();
+// Called once by DoorStart after the link is open.
+void InstallDoorDevice();
+// The exit handler's step: standard output back to the console's channel.
+void RestoreLocalOutput();
+// True while the door text device is standard output.
+bool DoorDeviceInstalled();
+
+// Writes bytes to the local screen only (the console's own channel).
+void WriteLocalOutput(std::string_view bytes);
+
+// Processes one piece of output (re-entrant: a write made while a piece is
+// processed is processed nested inside it).
+void DeviceWriteBuffer(std::string_view piece);
+
+// The text that replaces one output character: colour codes here, every
+// other character through the macro half.
+String ExpandChar(char c);
+
+// Stop keys of the output in progress.
+void SetStopKeys(std::string_view keys);
+bool CheckStop();
+char AcknowledgeStop();
