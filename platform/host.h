@@ -41,7 +41,8 @@ int DosErrorFromErrno(int err);
 //
 // Paths are DOS-style strings: "\" and "/" both separate, a drive prefix such
 // as "C:" maps to the host directory named by DOS_DRIVE_C, and every component
-// is matched case-insensitively when the exact name does not exist.
+// is matched case-insensitively (ASCII letters) when the exact name does not
+// exist; of several such matches the first in byte order is taken.
 //
 // Open modes are DOS open-mode bytes: bits 0-2 access (0 read, 1 write,
 // 2 read-write), bits 4-6 sharing (0x00 compatibility, 0x10 deny-all,

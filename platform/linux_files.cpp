@@ -338,7 +338,9 @@ class LinuxFilesImpl final : public Files {
 
   // Opens a resolved host path with the given sharing. A write-only handle is
   // readable underneath when the file allows, because the sharing locks need
-  // a readable descriptor; Read still refuses it.
+  // a readable descriptor; Read still refuses it. A file that is not
+  // readable to this process at all gets a write-only descriptor, which holds
+  // no sharing locks: such a handle is not seen by other openers.
   int OpenHost(const std::string& hp, const Sharing& s, int extraFlags, bool truncate,
                FileHandle& out) {
     int flags = O_CLOEXEC | extraFlags;

@@ -273,6 +273,12 @@ TEST_F(FilesTest, SharingHoldsBetweenProcesses) {
             5);
   EXPECT_EQ(Get("USERS.BBS"), "records");
   ASSERT_EQ(files.Close(held), 0);
+
+  // Two handles of one process share as two processes do.
+  ASSERT_EQ(files.Open(path, om::kReadWrite | om::kDenyAll, held), 0);
+  host::FileHandle second;
+  EXPECT_EQ(files.Open(path, om::kRead | om::kDenyNone, second), host::kAccessDenied);
+  ASSERT_EQ(files.Close(held), 0);
 }
 
 }  // namespace
