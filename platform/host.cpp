@@ -36,7 +36,9 @@ int DosErrorFromErrno(int err) {
   switch (err) {
     case 0: return kOk;
     case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:

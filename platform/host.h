@@ -41,11 +41,18 @@ int DosErrorFromErrno(int err);
 //
 // Paths are DOS-style strings: "\" and "/" both separate, a drive prefix such
 // as "C:" maps to the host directory named by DOS_DRIVE_C, and every component
-// is matched case-insensitively when the exact name does not exist.
+// is matched case-insensitively (ASCII letters) when the exact name does not
+// exist; of several such matches the first in byte order is taken.
 //
 // Open modes are DOS open-mode bytes: bits 0-2 access (0 read, 1 write,
 // 2 read-write), bits 4-6 sharing (0x00 compatibility, 0x10 deny-all,
-// 0x20 deny-write, 0x30 deny-read, 0x40 deny-none).
+// 0x20 deny-write, 0x30 deny-read, 0x40 deny-none). Sharing holds between
+// processes (and between handles of one process): an open whose access or
+// sharing conflicts with a handle already open fails with kAccessDenied (5),
+// as do access or sharing codes DOS does not define. Compatibility mode
+// counts as deny-none and conflicts only through its access (a compatibility
+// writer meets deny-write and deny-all holders). Create and OpenAppend open
+// read-write in compatibility mode. Opening a directory fails with 5.
 namespace open_mode {
 constexpr std::uint8_t kRead = 0x00;
 constexpr std::uint8_t kWrite = 0x01;

@@ -1,107 +1,210 @@
-// Linux files for DOS-style paths.
+// Linux files for DOS-style paths: drive mapping, case-insensitive lookup,
+// DOS access modes, and DOS sharing kept between processes.
+//
+// Sharing is kept with open-file-description locks on a few bytes far beyond
+// any data a board keeps (kLockBase), so they never meet a board's own record
+// locks. Every open handle holds a shared lock on each byte that says what it
+// does and what it denies others:
+//   kLockBase + 0  the handle reads
+//   kLockBase + 1  the handle writes
+//   kLockBase + 2  the handle denies reading
+//   kLockBase + 3  the handle denies writing
+// An opener sets its own bytes, then looks for another description's lock on
+// the bytes its mode conflicts with; any found refuses the open. The gate byte
+// kLockBase + 4 serialises these steps: writable handles take it exclusively,
+// read-only ones (which can take only shared locks) take it shared, so a
+// writer never passes another opener unseen. The locks belong to the
+// descriptor and go with Close (or the process).
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/host.h"
 
 namespace host {
 namespace {
 
+constexpr off_t kLockBase = 0x7FFFFFFF00;
+constexpr off_t kReadsByte = 0, kWritesByte = 1, kDeniesReadByte = 2, kDeniesWriteByte = 3,
+                kGateByte = 4;
+
+// What an open handle does and what it denies other handles.
+struct Sharing {
+  bool reads = false;
+  bool writes = false;
+  bool denyRead = false;
+  bool denyWrite = false;
+};
+
+// Decodes a DOS open-mode byte; false for access or sharing codes DOS does
+// not define. Compatibility mode counts as deny-none: it conflicts only
+// through its own access (a compatibility writer meets deny-write holders).
+bool DecodeMode(std::uint8_t mode, Sharing& s) {
+  switch (mode & 0x07) {
+    case 0: s.reads = true; break;
+    case 1: s.writes = true; break;
+    case 2: s.reads = s.writes = true; break;
+    default: return false;
+  }
+  switch ((mode >> 4) & 0x07) {
+    case 0:  // compatibility
+    case 4: break;  // deny-none
+    case 1: s.denyRead = s.denyWrite = true; break;
+    case 2: s.denyWrite = true; break;
+    case 3: s.denyRead = true; break;
+    default: return false;
+  }
+  return true;
+}
+
+// The sharing of DOS create and append opens: read-write, compatibility.
+constexpr Sharing kCompatReadWrite{true, true, false, false};
+
+int SetLock(int fd, short type, off_t byte, int cmd) {
+  struct flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + byte;
+  fl.l_len = 1;
+  int r;
+  do r = fcntl(fd, cmd, &fl);
+  while (r != 0 && errno == EINTR);
+  return r;
+}
+
+// True when another open file description holds a lock on the byte.
+bool HeldByOther(int fd, off_t byte) {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + byte;
+  fl.l_len = 1;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+// Takes the sharing locks for a fresh readable descriptor. kAccessDenied when
+// another holder's mode conflicts. A file system that keeps no locks leaves
+// sharing unenforced rather than failing every open.
+int ClaimSharing(int fd, const Sharing& s, bool writable) {
+  if (SetLock(fd, writable ? F_WRLCK : F_RDLCK, kGateByte, F_OFD_SETLKW) != 0) return kOk;
+  const std::pair<bool, off_t> marks[] = {
+      {s.reads, kReadsByte}, {s.writes, kWritesByte},
+      {s.denyRead, kDeniesReadByte}, {s.denyWrite, kDeniesWriteByte}};
+  for (const auto& [on, byte] : marks)
+    if (on) SetLock(fd, F_RDLCK, byte, F_OFD_SETLK);  // shared only: cannot conflict
+  bool conflict = (s.reads && HeldByOther(fd, kDeniesReadByte)) ||
+                  (s.writes && HeldByOther(fd, kDeniesWriteByte)) ||
+                  (s.denyRead && HeldByOther(fd, kReadsByte)) ||
+                  (s.denyWrite && HeldByOther(fd, kWritesByte));
+  SetLock(fd, F_UNLCK, kGateByte, F_OFD_SETLK);
+  return conflict ? kAccessDenied : kOk;
+}
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// DOS name comparison: ASCII letters without case, every other byte exact.
+bool SameNameCaseless(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+std::string Join(const std::string& base, std::string_view name) {
+  if (base.empty()) return std::string(name);
+  if (base.back() == '/') return base + std::string(name);
+  return base + "/" + std::string(name);
+}
+
 bool PathExists(const std::string& p) {
   struct stat st{};
   return lstat(p.c_str(), &st) == 0;
 }
 
-// Finds an entry of dir whose name matches name case-insensitively.
-bool FindCaseless(const std::string& dir, const std::string& name, std::string& found) {
+// The entry of dir matching name case-insensitively; of several, the first in
+// byte order, so the choice does not depend on directory order.
+bool FindCaseless(const std::string& dir, std::string_view name, std::string& found) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return false;
   bool ok = false;
   while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = e->d_name;
-      ok = true;
-      break;
-    }
+    std::string_view n = e->d_name;
+    if (n == "." || n == ".." || !SameNameCaseless(n, name)) continue;
+    if (!ok || n < found) found = n;
+    ok = true;
   }
   closedir(d);
   return ok;
+}
+
+// The component name under base: the exact name when it exists, else a
+// case-insensitive match, else the name as given.
+std::string Resolve(const std::string& base, std::string_view name) {
+  std::string exact = Join(base, name);
+  if (name == "." || name == ".." || PathExists(exact)) return exact;
+  std::string found;
+  return FindCaseless(base, name, found) ? Join(base, found) : exact;
+}
+
+// A missing file is error 2, a missing directory on the way to it error 3.
+int NotFoundError(const std::string& hostPath, int err) {
+  int e = DosErrorFromErrno(err);
+  if (e != kFileNotFound) return e;
+  std::size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return e;
+  std::string parent = slash == 0 ? "/" : hostPath.substr(0, slash);
+  struct stat st{};
+  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+  return e;
 }
 
 class LinuxFilesImpl final : public Files {
  public:
   std::string HostPath(std::string_view path, int& err) override {
     err = kOk;
+    path = path.substr(0, path.find('\0'));  // a DOS path ends at its first NUL
     std::string p(path);
     for (char& c : p)
       if (c == '\\') c = '/';
-    if (p.size() >= 2 && p[1] == ':' &&
-        ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
-      char drive = static_cast<char>(p[0] & ~0x20);
-      auto root = GetEnv(std::string("DOS_DRIVE_") + drive);
+    std::string out;  // resolved so far: empty (relative), "/", or no trailing slash
+    std::size_t i = 0;
+    if (p.size() >= 2 && p[1] == ':' && FoldCase(p[0]) >= 'A' && FoldCase(p[0]) <= 'Z') {
+      auto root = GetEnv(std::string("DOS_DRIVE_") + FoldCase(p[0]));
       if (!root || root->empty()) {
         err = kInvalidDrive;
         return {};
       }
-      std::string rest = p.substr(2);
-      if (!rest.empty() && rest[0] != '/') rest = "/" + rest;
-      p = *root + rest;
-    }
-    // Resolve component by component, case-insensitively where the exact
-    // name does not exist.
-    std::string out;
-    std::size_t i = 0;
-    if (!p.empty() && p[0] == '/') {
+      out = *root;  // taken as given; "C:NAME" counts as "C:\NAME"
+      while (out.size() > 1 && out.back() == '/') out.pop_back();
+      i = 2;
+    } else if (!p.empty() && p[0] == '/') {
       out = "/";
-      i = 1;
     }
-    while (i <= p.size()) {
+    while (i < p.size()) {
       std::size_t j = p.find('/', i);
       if (j == std::string::npos) j = p.size();
-      std::string comp = p.substr(i, j - i);
-      if (!comp.empty()) {
-        std::string base = out;
-        std::string cand = base.empty() ? comp : (base.back() == '/' ? base + comp : base + "/" + comp);
-        if (!PathExists(cand) && comp != "." && comp != "..") {
-          std::string found;
-          if (FindCaseless(base, comp, found))
-            cand = base.empty() ? found : (base.back() == '/' ? base + found : base + "/" + found);
-        }
-        out = cand;
-      }
-      if (j == p.size()) break;
-      if (j == p.size() - 1 && !out.empty() && out.back() != '/') out += '/';
+      if (j > i) out = Resolve(out, std::string_view(p).substr(i, j - i));
       i = j + 1;
     }
+    if (!p.empty() && p.back() == '/' && !out.empty() && out.back() != '/') out += '/';
     return out;
   }
 
   int Open(std::string_view path, std::uint8_t mode, FileHandle& out) override {
     out = kNoFile;
+    Sharing s;
+    if (!DecodeMode(mode, s)) return kAccessDenied;
     int err;
     std::string hp = HostPath(path, err);
     if (err) return err;
-    int flags = O_CLOEXEC;
-    switch (mode & 0x07) {
-      case 0: flags |= O_RDONLY; break;
-      case 1: flags |= O_WRONLY; break;
-      default: flags |= O_RDWR; break;
-    }
-    int fd = ::open(hp.c_str(), flags);
-    if (fd < 0) return DosErrorFromErrno(errno);
-    struct stat st{};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return kAccessDenied;
-    }
-    out = fd;
-    return kOk;
+    return OpenHost(hp, s, 0, false, out);
   }
 
   int Create(std::string_view path, FileHandle& out) override {
@@ -109,10 +212,7 @@ class LinuxFilesImpl final : public Files {
     int err;
     std::string hp = HostPath(path, err);
     if (err) return err;
-    int fd = ::open(hp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return DosErrorFromErrno(errno);
-    out = fd;
-    return kOk;
+    return OpenHost(hp, kCompatReadWrite, O_CREAT, true, out);
   }
 
   int OpenAppend(std::string_view path, FileHandle& out) override {
@@ -120,20 +220,19 @@ class LinuxFilesImpl final : public Files {
     int err;
     std::string hp = HostPath(path, err);
     if (err) return err;
-    int fd = ::open(hp.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return DosErrorFromErrno(errno);
-    out = fd;
-    return kOk;
+    return OpenHost(hp, kCompatReadWrite, O_CREAT | O_APPEND, false, out);
   }
 
   int Read(FileHandle f, void* buf, std::size_t n, std::size_t& got) override {
     got = 0;
-    if (f < 0) return kFileNotOpen;
+    auto h = handles_.find(f);
+    if (h == handles_.end()) return kFileNotOpen;
+    if (!h->second.reads) return kAccessDenied;
     while (got < n) {
       ssize_t r = ::read(f, static_cast<char*>(buf) + got, n - got);
       if (r < 0) {
         if (errno == EINTR) continue;
-        return errno == EBADF ? kFileNotOpen : kDiskReadError;
+        return DosErrorFromErrno(errno);
       }
       if (r == 0) break;
       got += static_cast<std::size_t>(r);
@@ -142,13 +241,16 @@ class LinuxFilesImpl final : public Files {
   }
 
   int Write(FileHandle f, const void* buf, std::size_t n) override {
-    if (f < 0) return kFileNotOpen;
+    auto h = handles_.find(f);
+    if (h == handles_.end()) return kFileNotOpen;
+    if (!h->second.writes) return kAccessDenied;
     std::size_t done = 0;
     while (done < n) {
       ssize_t r = ::write(f, static_cast<const char*>(buf) + done, n - done);
       if (r < 0) {
         if (errno == EINTR) continue;
-        return errno == EBADF ? kFileNotOpen : kDiskWriteError;
+        int e = DosErrorFromErrno(errno);
+        return e == kDiskReadError ? kDiskWriteError : e;  // an unlisted error, on a write
       }
       done += static_cast<std::size_t>(r);
     }
@@ -156,13 +258,13 @@ class LinuxFilesImpl final : public Files {
   }
 
   int Seek(FileHandle f, std::int64_t pos) override {
-    if (f < 0) return kFileNotOpen;
+    if (!handles_.count(f)) return kFileNotOpen;
     if (lseek(f, pos, SEEK_SET) < 0) return DosErrorFromErrno(errno);
     return kOk;
   }
 
   int Tell(FileHandle f, std::int64_t& pos) override {
-    if (f < 0) return kFileNotOpen;
+    if (!handles_.count(f)) return kFileNotOpen;
     off_t r = lseek(f, 0, SEEK_CUR);
     if (r < 0) return DosErrorFromErrno(errno);
     pos = r;
@@ -170,7 +272,7 @@ class LinuxFilesImpl final : public Files {
   }
 
   int Size(FileHandle f, std::int64_t& size) override {
-    if (f < 0) return kFileNotOpen;
+    if (!handles_.count(f)) return kFileNotOpen;
     struct stat st{};
     if (fstat(f, &st) != 0) return DosErrorFromErrno(errno);
     size = st.st_size;
@@ -178,14 +280,14 @@ class LinuxFilesImpl final : public Files {
   }
 
   int Sync(FileHandle f) override {
-    if (f < 0) return kFileNotOpen;
+    if (!handles_.count(f)) return kFileNotOpen;
     if (fsync(f) != 0 && errno != EINVAL) return kDiskWriteError;
     return kOk;
   }
 
   int Close(FileHandle f) override {
-    if (f < 0) return kFileNotOpen;
-    if (::close(f) != 0) return kDiskWriteError;
+    if (!handles_.erase(f)) return kFileNotOpen;
+    if (::close(f) != 0 && errno != EINTR) return kDiskWriteError;
     return kOk;
   }
 
@@ -193,7 +295,7 @@ class LinuxFilesImpl final : public Files {
     int err;
     std::string hp = HostPath(path, err);
     if (err) return err;
-    if (unlink(hp.c_str()) != 0) return DosErrorFromErrno(errno);
+    if (unlink(hp.c_str()) != 0) return NotFoundError(hp, errno);
     return kOk;
   }
 
@@ -208,9 +310,12 @@ class LinuxFilesImpl final : public Files {
   }
 
   int GetCurrentDir(std::string& out) override {
-    char buf[4096];
-    if (!getcwd(buf, sizeof buf)) return DosErrorFromErrno(errno);
-    out = buf;
+    std::vector<char> buf(4096);
+    while (!getcwd(buf.data(), buf.size())) {
+      if (errno != ERANGE) return DosErrorFromErrno(errno);
+      buf.resize(buf.size() * 2);
+    }
+    out = buf.data();
     return kOk;
   }
 
@@ -218,9 +323,59 @@ class LinuxFilesImpl final : public Files {
     int err;
     std::string hp = HostPath(path, err);
     if (err) return err;
-    if (chdir(hp.c_str()) != 0) return errno == ENOENT ? kPathNotFound : DosErrorFromErrno(errno);
+    if (chdir(hp.c_str()) != 0) {
+      int e = DosErrorFromErrno(errno);
+      return e == kFileNotFound ? kPathNotFound : e;  // DOS names a missing directory a path
+    }
     return kOk;
   }
+
+ private:
+  struct Handle {
+    bool reads = false;   // DOS access allows Read
+    bool writes = false;  // DOS access allows Write
+  };
+
+  // Opens a resolved host path with the given sharing. A write-only handle is
+  // readable underneath when the file allows, because the sharing locks need
+  // a readable descriptor; Read still refuses it. A file that is not
+  // readable to this process at all gets a write-only descriptor, which holds
+  // no sharing locks: such a handle is not seen by other openers.
+  int OpenHost(const std::string& hp, const Sharing& s, int extraFlags, bool truncate,
+               FileHandle& out) {
+    int flags = O_CLOEXEC | extraFlags;
+    int fd;
+    if (s.writes) {
+      fd = ::open(hp.c_str(), flags | O_RDWR, 0666);
+      if (fd < 0 && errno == EACCES && !s.reads) fd = ::open(hp.c_str(), flags | O_WRONLY, 0666);
+    } else {
+      fd = ::open(hp.c_str(), flags | O_RDONLY);
+    }
+    if (fd < 0) return NotFoundError(hp, errno);
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return kAccessDenied;
+    }
+    int accmode = fcntl(fd, F_GETFL) & O_ACCMODE;
+    if (accmode != O_WRONLY) {  // a write-only descriptor cannot hold shared locks
+      int e = ClaimSharing(fd, s, accmode == O_RDWR);
+      if (e != kOk) {
+        ::close(fd);
+        return e;
+      }
+    }
+    if (truncate && ftruncate(fd, 0) != 0) {
+      int e = DosErrorFromErrno(errno);
+      ::close(fd);
+      return e;
+    }
+    handles_[fd] = Handle{s.reads, s.writes};
+    out = fd;
+    return kOk;
+  }
+
+  std::unordered_map<FileHandle, Handle> handles_;  // handles opened here, by descriptor
 };
 
 }  // namespace
