@@ -433,12 +433,14 @@ void ReadInput(LinkPort& p) {
   else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) LoseCarrier(p);
 }
 
-// Waits at most timeoutMs for input or room for output and acts on what the
-// connection shows: reads a block, writes what it takes, notices hang-up.
-void PollConnection(LinkPort& p, int timeoutMs) {
+// Waits at most timeoutMs for input (when takeInput and the receive buffer
+// has room) or for room for output (when giveOutput and output is pending),
+// and acts on what the connection shows: reads a block, writes what it takes,
+// notices hang-up.
+void PollConnection(LinkPort& p, int timeoutMs, bool takeInput, bool giveOutput) {
   if (p.lost) return;
-  bool wantIn = kRxCapacity - RxWaiting(p) > 4;
-  bool wantOut = TxPending(p) > 0;
+  bool wantIn = takeInput && kRxCapacity - RxWaiting(p) > 4;
+  bool wantOut = giveOutput && TxPending(p) > 0;
   pollfd f[2];
   nfds_t nf = 0;
   int inIdx = -1, outIdx = -1;
@@ -465,11 +467,13 @@ void PollConnection(LinkPort& p, int timeoutMs) {
   if (outIdx >= 0 && (f[outIdx].revents & (POLLOUT | POLLHUP | POLLERR)) != 0) FlushNow(p);
 }
 
-// Looks at the connection without waiting: input, output, modem lines.
+// Looks at the connection without waiting: input when none is waiting (so
+// an end of input shows only after the bytes before it are taken), the modem
+// lines and the terminal's output queue. Output is left to Send and Flush.
 void Refresh(LinkPort& p) {
   p.lastRefresh = NowMs();
   p.stale = false;
-  PollConnection(p, 0);
+  PollConnection(p, 0, RxWaiting(p) == 0, false);
   if (p.lost) return;
   if (p.modemLines) {
     int bits = 0;
@@ -503,7 +507,9 @@ bool WaitForRoom(LinkPort& p, std::size_t need) {
     }
     std::int64_t from = p.lastDrain > start ? p.lastDrain : start;
     std::int64_t left = p.stallMs - (NowMs() - from);
-    PollConnection(p, static_cast<int>(left < 1000 ? (left < 1 ? 1 : left) : 1000));
+    // Input is taken meanwhile, so a peer that waits for us to read before
+    // it reads again cannot lock both sides.
+    PollConnection(p, static_cast<int>(left < 1000 ? (left < 1 ? 1 : left) : 1000), true, true);
   }
 }
 
@@ -664,7 +670,7 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
   if (pollingAgain && pending && Carrier(p)) {
     std::int64_t now = NowMs();
     if (p.outputWaitSince < 0) p.outputWaitSince = now;
-    PollConnection(p, kStatusWaitMs);
+    PollConnection(p, kStatusWaitMs, true, true);
     if (TxPending(p) > 0 && Stalled(p, p.outputWaitSince)) LoseCarrier(p);
     Refresh(p);
   } else if (!pending) {
@@ -699,7 +705,7 @@ std::uint8_t LinkReceive(std::uint16_t port) {
   p.stale = true;
   while (RxWaiting(p) == 0) {
     if (!Carrier(p)) return 0;
-    PollConnection(p, 1000);
+    PollConnection(p, 1000, true, true);
     if (p.modemLines) Refresh(p);
   }
   std::uint8_t b = p.rx[p.rxHead++];
