@@ -242,7 +242,11 @@ bool DoorKeyPressed() {
   }
   if (!Session.LocalMode) {
     FlushLinkOutput();
-    if (KeyInput.RemoteKeyQueue.size() < kQueueFeedLimit && CharWaiting())
+    // One status request per poll: the driver may wait a little when asked
+    // twice in a row while output is pending.
+    if (!CharWaiting())
+      KeyInput.lastRemoteWasCr = false;  // the LF or NUL of CR LF comes with its CR
+    else if (KeyInput.RemoteKeyQueue.size() < kQueueFeedLimit)
       DecodeRemoteByte(ReceiveChar());
   }
   bool result = !KeyInput.LocalKeyQueue.empty() || !KeyInput.RemoteKeyQueue.empty();
