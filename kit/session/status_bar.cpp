@@ -2,6 +2,8 @@
 // window.
 #include "kit/session/status_bar.h"
 
+#include <string>
+
 #include "kit/services/date_format.h"
 #include "kit/services/language.h"
 #include "kit/services/node_files.h"
@@ -74,8 +76,13 @@ void Page3(Line& l1, Line& l2) {
   const auto u = ExitInfo.User();
   l1 = Pad(String("UpLoads: ") + Num(u.UploadsK()) + "k, " + Num(u.Uploads()) + " files", 32) +
        "Downloads: " + Num(u.DownloadsK()) + "k, " + Num(u.Downloads()) + " files";
-  l2 = Line("Flags: (A):") + FlagString(u.FlagSet(0)) + "  (B):" + FlagString(u.FlagSet(1)) +
-       "  (C):" + FlagString(u.FlagSet(2)) + "  (D):" + FlagString(u.FlagSet(3));
+  static constexpr const char* kSets[] = {"Flags: (A):", "  (B):", "  (C):", "  (D):"};
+  l2.clear();
+  for (int i = 0; i < 4; ++i) {
+    l2 += kSets[i];
+    const std::string flags(FlagString(u.FlagSet(i)).view());
+    l2 += flags;
+  }
 }
 
 void Page4(Line& l1, Line& l2) {
