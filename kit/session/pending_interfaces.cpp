@@ -6,14 +6,11 @@
 
 __attribute__((weak)) RemoteTerminalState Terminal;
 
-#include "kit/services/node_files.h"
 #include "kit/term/text_device.h"
 
 __attribute__((weak)) void InstallLocalOutput() {}
 __attribute__((weak)) void InstallDoorDevice() {}
 __attribute__((weak)) void RestoreLocalOutput() {}
 __attribute__((weak)) void DoorClrScr() {}
-__attribute__((weak)) void SetUserDoes(std::string_view) {}
-__attribute__((weak)) void ClearUserDoes() {}
 __attribute__((weak)) void LoadLanguage() {}
 __attribute__((weak)) void CloseLanguage() {}

@@ -141,8 +141,11 @@ TEST_F(StartTest, RunTimeErrorIsLoggedAndExitInfoStillWritten) {
   EXPECT_TRUE(KitExit.HandlerDone);
 }
 
+bool userDoesWritten;
+
 void ErrorDoor() {
   DoorStart();
+  userDoesWritten = std::filesystem::exists(std::string(RaConfig.BbsDir.view()) + "UserDoes.1");
   RunError(106);
 }
 
@@ -154,12 +157,14 @@ TEST_F(StartTest, FailedExitInfoWriteKeepsTheCodeAndRunsTheRemainingSteps) {
   std::string before = fixture::ReadBytes(t.node + "/EXITINFO.BBS");
   ASSERT_EQ(chdir(t.root.c_str()), 0);
   EXPECT_EQ(Run(ErrorDoor), 106);
+  EXPECT_TRUE(userDoesWritten);
   std::string screen = Screen();
   EXPECT_NE(screen.find("Error while opening: " + t.node + "/EXITINFO.BBS (Write)|Please check this out and run again."),
             std::string::npos)
       << screen;
   EXPECT_EQ(fixture::ReadBytes(t.node + "/EXITINFO.BBS"), before);
   EXPECT_TRUE(KitExit.HandlerDone);  // the steps after the write ran
+  EXPECT_FALSE(std::filesystem::exists(t.board + "/UserDoes.1"));
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(std::string(cwd), t.node);
