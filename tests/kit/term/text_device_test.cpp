@@ -110,7 +110,9 @@ TEST_F(TextDeviceTest, CentredLines) {
     At(5, 4);
     Write(c.line);
     EXPECT_EQ(screen::CharAt(c.column, 4), 'T');
-    if (c.column > 1) EXPECT_EQ(screen::CharAt(c.column - 1, 4), ' ');
+    if (c.column > 1) {
+      EXPECT_EQ(screen::CharAt(c.column - 1, 4), ' ');
+    }
   }
   At(5, 4);
   Write("`C:");
