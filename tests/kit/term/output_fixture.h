@@ -44,6 +44,7 @@ class OutputTest : public ::testing::Test {
     ConfigRa = ConfigRaImage{};
     Session.KitActive = true;
     SetPort(0);
+    link.sent.clear();
     InstallDoorDevice();
   }
   void TearDown() override { RestoreLocalOutput(); }
