@@ -6,3 +6,5 @@
 String ExpandMacroChar(char c) { return String(std::string_view(&c, 1)); }
 
 String MacroMeasureText(char, char) { return String(); }
+
+bool MacroPassesThrough(char) { return true; }
