@@ -129,7 +129,9 @@ TEST_F(LanguageTest, LoadLanguageFallsBackToLanguageOneThenTheDefaultFile) {
     EXPECT_GE(clock.ticks - before, waits * 18);
     EXPECT_LE(clock.ticks - before, waits * 19);
     EXPECT_EQ(Log().find(kWarning) != std::string::npos, c.warned);
-    if (c.textCount == 0) EXPECT_EQ(LangText(1), "Y Yes");
+    if (c.textCount == 0) {
+      EXPECT_EQ(LangText(1), "Y Yes");
+    }
   }
 }
 
