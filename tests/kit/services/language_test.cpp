@@ -255,4 +255,29 @@ TEST_F(LanguageTest, AnUnreadableChosenFileIsARunTimeError) {
   }
 }
 
+TEST(LanguageFixtureTest, DescriptionsGiveColourAndBytes) {
+  struct Case {
+    const char* value;
+    std::uint8_t colour;
+    std::string text;
+  } cases[] = {
+      {"14:WARNING -- Time remaining:", 14, "WARNING -- Time remaining:"},
+      {"plain text", 0, "plain text"},
+      {"Time: 10:00", 0, "Time: 10:00"},
+      {"3:Press\\xff any key", 3, "Press\xff any key"s},
+      {"0:", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    LanguageText t = fixture::ParseLanguageText(7, c.value);
+    EXPECT_EQ(t.number, 7);
+    EXPECT_EQ(t.colour, c.colour);
+    EXPECT_EQ(t.text, c.text);
+  }
+  // Starts in base 255: 300 is stored as 1 * 256 + 45.
+  EXPECT_EQ(fixture::EncodeTextStart(300), 0x012D);
+  EXPECT_EQ(fixture::EncodeTextStart(254), 0x00FE);
+  EXPECT_EQ(fixture::EncodeTextStart(255), 0x0100);
+}
+
 }  // namespace
