@@ -147,10 +147,10 @@ std::uint8_t DisplayFile(std::string_view ScreenName, std::string_view Keys, std
   if (Display.Depth >= kMaxDisplayDepth) return display_result::kNotFound;
   DisplayCall call;
   const bool nested = Display.DisplayActive;
+  Display.DisplayPaging = Paging;
   call.file = FindDisplayFile(ScreenName);
   if (call.file == host::kNoFile) return display_result::kNotFound;
   Display.DisplayActive = true;
-  Display.DisplayPaging = Paging;
 
   host::Files& files = host::CurrentFiles();
   std::int64_t size = 0, pos = 0;
