@@ -8,6 +8,7 @@
 #include "kit/services/language.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
+#include "kit/session/kit_dirs.h"
 #include "kit/session/key_input.h"
 #include "kit/session/runtime.h"
 #include "kit/term/console.h"
@@ -29,14 +30,6 @@ constexpr std::size_t kBlockSize = 128;
 // A screen length too small to fit a prompt line is taken as the standard
 // screen: with 0 or 1 the counting rule could never take a byte.
 constexpr std::uint16_t kStandardScreenLength = 24;
-
-// The directory the program was loaded from, ending in "/".
-// TODO(language): read the kit's ProgramDir once start-up provides it.
-String ProgramDirectory() {
-  std::string dir;
-  if (host::CurrentFiles().GetCurrentDir(dir) != host::kOk) return String();
-  return String(dir + (dir == "/" ? "" : "/"));
-}
 
 // One attempt of the search: the file, or kNoFile.
 host::FileHandle TryOpen(std::string_view path) {
@@ -70,7 +63,7 @@ host::FileHandle FindDisplayFile(std::string_view screenName) {
     f = TryOpen(langDir + name + ".ASC");
   }
 
-  const String dirs[] = {ProgramDirectory(), String(), AddBackslash(ConfigRa.TextDir())};
+  const String dirs[] = {KitDirs.ProgramDir, String(), AddBackslash(ConfigRa.TextDir())};
   for (const String& dir : dirs) {
     if (f == host::kNoFile) f = TryOpen(dir + name + ".DLK");
     if (avatar && f == host::kNoFile) f = TryOpen(dir + name + ".AVT");

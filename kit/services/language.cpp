@@ -9,6 +9,7 @@
 #include "kit/services/log.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
+#include "kit/session/kit_dirs.h"
 #include "kit/session/runtime.h"
 #include "util/text.h"
 
@@ -140,14 +141,6 @@ bool FileOpens(std::string_view name) {
   return true;
 }
 
-// The directory the program was started in, ending in "/".
-// TODO(language): read the kit's StartDir once start-up provides it.
-String StartDir() {
-  std::string dir;
-  if (host::CurrentFiles().GetCurrentDir(dir) != host::kOk) return String();
-  return String(dir + (dir == "/" ? "" : "/"));
-}
-
 void WriteLine(std::string_view text) { std::cout << text << "\r\n" << std::flush; }
 
 }  // namespace
@@ -160,7 +153,7 @@ void ResetLanguage() {
 bool FindLanguage(std::uint8_t n) {
   host::Files& files = host::CurrentFiles();
   host::FileHandle f;
-  if (files.Open(StartDir() + "Language.Ra", kShareRead, f) != host::kOk &&
+  if (files.Open(KitDirs.StartDir + "Language.Ra", kShareRead, f) != host::kOk &&
       files.Open(RaConfig.BbsDir + "Language.Ra", kShareRead, f) != host::kOk)
     return false;
   std::int64_t size = 0;

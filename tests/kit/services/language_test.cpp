@@ -14,6 +14,7 @@
 
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
+#include "kit/session/kit_dirs.h"
 #include "kit/session/runtime.h"
 #include "tests/support/fakes.h"
 #include "tests/support/language_fixture.h"
@@ -35,6 +36,9 @@ class LanguageTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
     RaConfig.BbsDir = dir + "/";
+    ResetKitDirs();
+    fs::create_directory(dir + "/start");
+    KitDirs.StartDir = dir + "/start/";
     ConfigRa.SetLogFileName(dir + "/RA.LOG");
     saved = std::cout.rdbuf(out.rdbuf());
   }
@@ -105,6 +109,7 @@ TEST_F(LanguageTest, LoadLanguageFallsBackToLanguageOneThenTheDefaultFile) {
     ResetLanguage();
     fs::remove_all(dir);
     fs::create_directory(dir);
+    fs::create_directory(dir + "/start");
     out.str("");
     if (c.languageRa) WriteLanguageRa({{"English", "EN.RAL"}, {"Deutsch", "DE.RAL"}});
     if (c.en) Write("EN.RAL", one);
@@ -133,6 +138,19 @@ TEST_F(LanguageTest, LoadLanguageFallsBackToLanguageOneThenTheDefaultFile) {
       EXPECT_EQ(LangText(1), "Y Yes");
     }
   }
+}
+
+TEST_F(LanguageTest, LanguageRaIsLookedForInTheStartDirectoryFirst) {
+  Write("EN.RAL", fixture::CompileLanguage({{1, 0, "A"}}));
+  WriteLanguageRa({{"Board", "EN.RAL"}, {"Board 2", "EN.RAL"}});
+  Write("start/language.ra", fixture::LanguageRecordBytes("Start", Path("EN.RAL")));
+  EXPECT_TRUE(FindLanguage(1));
+  EXPECT_EQ(Language.CurrentLanguage.Name(), "Start");
+  // The start directory's file has one record only; the board's is not tried.
+  EXPECT_FALSE(FindLanguage(2));
+  fs::remove(Path("start/language.ra"));
+  EXPECT_TRUE(FindLanguage(2));
+  EXPECT_EQ(Language.CurrentLanguage.Name(), "Board 2");
 }
 
 TEST_F(LanguageTest, FindLanguageLooksInTheBoardDirectoryAndChecksTheFile) {
