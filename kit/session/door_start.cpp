@@ -86,6 +86,7 @@ void DoorStart() {
   if (Session.KitActive) return;
 
   Session.KitActive = true;
+  InitKeyInput();  // the screen and the link's output are handed on before every wait
   console::SetTextAttr(7);
   Terminal.RemoteAttr = 7;
   console::ClrScr();
