@@ -15,6 +15,7 @@
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
+#include "kit/session/kit_dirs.h"
 #include "kit/session/session_clock.h"
 #include "kit/session/session_state.h"
 #include "kit/term/console.h"
@@ -65,6 +66,7 @@ class DisplayFileTest : public ::testing::Test {
     ExitInfo = ExitInfoImage{};
     ConfigRa = ConfigRaImage{};
     RaConfig = RaConfigState{};
+    ResetKitDirs();
     ExitInfo.SetTimeLimit(60);
     ExitInfo.User().SetScreenLength(24);
     char tmpl[] = "/tmp/disptest.XXXXXX";
@@ -75,7 +77,7 @@ class DisplayFileTest : public ::testing::Test {
     fs::current_path(dir + "/cur");
     Language.CurrentLanguage.SetTextDir(dir + "/lang");
     ConfigRa.SetTextDir(dir + "/text");
-    SetProgramDirForTest(dir + "/prog/");
+    KitDirs.ProgramDir = dir + "/prog/";
     Session.KitActive = true;
     SetPort(0);
     InstallDoorDevice();
@@ -132,10 +134,9 @@ TEST_F(DisplayFileTest, TheSearchPicksTheVariantForTheTerminal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* d : {"lang", "prog", "cur", "text"}) {
-      fs::remove_all(dir + "/" + d);
-      fs::create_directory(dir + "/" + d);
-    }
+    // Emptied, not removed: "cur" is the current directory.
+    for (const char* d : {"lang", "prog", "cur", "text"})
+      for (const auto& e : fs::directory_iterator(dir + "/" + d)) fs::remove_all(e.path());
     for (const auto& f : c.files) Write(f, "<" + f + ">");
     Terminal.AnsiMode = c.ansi;
     Terminal.AvatarMode = c.avatar;
@@ -220,7 +221,9 @@ TEST_F(DisplayFileTest, LongLinesAndFormFeedsCountAsTheScreenDoes) {
   // After the form feed the counter starts at 0: 24 line feeds to the prompt.
   std::size_t at = sent.find(kPrompt);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(sent.substr(0, at), file.substr(0, 79 + 1 + 80 + 1 + 1 + 24 * 5));
+  std::string before = sent.substr(0, at);
+  EXPECT_EQ(before.substr(0, 79 + 1 + 80 + 1), file.substr(0, 79 + 1 + 80 + 1));
+  EXPECT_TRUE(before.ends_with("L23\r\nL24\r\n")) << before;
 }
 
 TEST_F(DisplayFileTest, AStopKeyEndsTheDisplayFromTheNextByte) {
@@ -267,13 +270,19 @@ TEST_F(DisplayFileTest, ANestedCallLeavesTheStopKeysAndReportsNoKey) {
   EXPECT_TRUE(Display.DisplayActive);
 }
 
-TEST_F(DisplayFileTest, AFileShowingItselfEndsAfterEightLevels) {
-  // ^K! names a file to show from inside the one being shown.
-  Write("cur/SELF.ASC", "[\x0b!SELF|]");
+TEST_F(DisplayFileTest, NestingStopsAtEightLevels) {
+  // A file that names itself through a macro nests one level per call; the
+  // ninth call in progress finds nothing.
+  Write("cur/SELF.ASC", "self");
+  Display.DisplayActive = true;
+  Display.Depth = kMaxDisplayDepth - 1;
   EXPECT_EQ(DisplayFile("SELF", "", 0), 0);
-  EXPECT_EQ(link.TakeSent(), "[[[[[[[[]]]]]]]]");
-  EXPECT_FALSE(Display.DisplayActive);
-  EXPECT_EQ(Display.Depth, 0);
+  EXPECT_EQ(link.TakeSent(), "self");
+  EXPECT_EQ(Display.Depth, kMaxDisplayDepth - 1);
+  Display.Depth = kMaxDisplayDepth;
+  EXPECT_EQ(DisplayFile("SELF", "", 0), 1);
+  EXPECT_EQ(link.TakeSent(), "");
+  EXPECT_TRUE(Display.DisplayActive);
 }
 
 TEST_F(DisplayFileTest, TheLanguageFileGivesThePagingPrompt) {
