@@ -16,6 +16,7 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/kit_dirs.h"
 #include "kit/session/runtime.h"
+#include "tests/support/board_fixture.h"
 #include "tests/support/fakes.h"
 #include "tests/support/language_fixture.h"
 
@@ -271,6 +272,29 @@ TEST_F(LanguageTest, AnUnreadableChosenFileIsARunTimeError) {
   } catch (const RunTimeErrorExit& e) {
     EXPECT_EQ(e.code, 100);
   }
+}
+
+TEST_F(LanguageTest, TheFixtureToolWritesLanguagesFromADescription) {
+  fixture::TempBoard t;
+  ASSERT_EQ(t.Make("language.1.name=English\n"
+                   "language.1.file=ENGLISH.RAL\n"
+                   "language.3.name=Deutsch\n"
+                   "language.3.file=DEUTSCH.RAL\n"
+                   "language.3.textdir=/screens/de\n"
+                   "text.65=14:WARNING -- Zeit:\n"
+                   "text.117=AN\\x20\n"),
+            0);
+  RaConfig.BbsDir = t.board + "/";
+  ExitInfo.User().SetLanguageNumber(3);
+  LoadLanguage();
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(CurrentLanguageName(), "Deutsch");
+  EXPECT_EQ(Language.CurrentLanguage.TextDir(), "/screens/de");
+  EXPECT_EQ(Language.TextCount, 117);
+  EXPECT_EQ(LangText(65), "`A14:WARNING -- Zeit:");
+  EXPECT_EQ(LangText(117), "AN ");
+  EXPECT_EQ(LangText(118), "OFF");
+  EXPECT_FALSE(FindLanguage(2)) << "the record between is empty";
 }
 
 TEST(LanguageFixtureTest, DescriptionsGiveColourAndBytes) {
