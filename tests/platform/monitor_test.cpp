@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <poll.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -292,6 +293,58 @@ TEST_F(MonitorTest, StartReplacesADeadDoorsSocketButNoOtherFile) {
   EXPECT_FALSE(host::StartMonitorServer(dir + "/" + std::string(120, 'x')));  // too long
   EXPECT_FALSE(host::MonitorServerRunning());
   ASSERT_TRUE(host::StartMonitorServer(path));
+}
+
+// The tool itself on a pseudo-terminal: it draws the node's screen, sends F2
+// as the PC's F2, and Ctrl-] ends it without disturbing the door.
+TEST_F(MonitorTest, TheToolShowsTheScreenAndTypesAtTheDoor) {
+  std::string tool = std::string(DOLK_BINARY_DIR) + "/monitor";
+  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "no monitor tool built";
+  DrawSample();
+  console::Present(true);
+  winsize ws{};
+  ws.ws_row = 26;
+  ws.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(tool.c_str(), "monitor", dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  auto pumpUntil = [&](auto done) {
+    for (int i = 0; i < 300 && !done(); ++i) {
+      host::ServiceMonitors();
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 10) == 1) {
+        char buf[4096];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) shown.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+  };
+  pumpUntil([&] { return shown.find("Users \u2502 \u2588\u2591 list") != std::string::npos; });
+  EXPECT_NE(shown.find("Users \u2502 \u2588\u2591 list"), std::string::npos);
+  EXPECT_NE(shown.find("Ctrl-] detaches"), std::string::npos);  // the help line
+
+  ASSERT_EQ(write(master, "\x1bOQ", 3), 3);  // F2
+  std::vector<std::uint8_t> keys;
+  pumpUntil([&] {
+    while (host::CurrentKeyboard().KeyWaiting()) keys.push_back(host::CurrentKeyboard().ReadKey());
+    return keys.size() >= 2;
+  });
+  EXPECT_EQ(keys, (std::vector<std::uint8_t>{0, 0x3C}));
+
+  ASSERT_EQ(write(master, "\x1d", 1), 1);  // Ctrl-]
+  int status = -1;
+  pumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(master);
+  pumpUntil([&] { return host::MonitorCount() == 0; });
+  EXPECT_EQ(host::MonitorCount(), 0u);
+  EXPECT_TRUE(host::MonitorServerRunning());
 }
 
 TEST(MonitorPeerTest, OnlyTheDoorsUserAndRootMayWatch) {
