@@ -133,6 +133,16 @@ bool MonitorConnect(MonitorConnection& c, std::string_view path, std::string& er
     if (fd >= 0) ::close(fd);
     return false;
   }
+  // The sysop's keys go only to a door of the sysop's own user or root's,
+  // never to whatever else may have put a socket at the path.
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+      !MonitorPeerAllowed(cred.uid, ::geteuid())) {
+    error = "the socket belongs to another user";
+    ::close(fd);
+    return false;
+  }
   bool readOnly = c.readOnly;
   c = MonitorConnection{};
   c.readOnly = readOnly;

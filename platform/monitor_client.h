@@ -34,7 +34,8 @@ struct MonitorConnection {
 // socket in it, anything else is the socket itself.
 std::string MonitorSocketFor(std::string_view arg);
 
-// Connects; on failure error says why.
+// Connects; on failure error says why. A socket served by a process of
+// another user (neither ours nor root's) is refused.
 bool MonitorConnect(MonitorConnection& c, std::string_view path, std::string& error);
 void MonitorClose(MonitorConnection& c);
 

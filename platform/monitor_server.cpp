@@ -347,6 +347,13 @@ bool StartMonitorServer(std::string_view pathView) {
   auto& s = MonitorServer;
   if (s.listenFd >= 0) return false;
   std::string path(pathView);
+  // Anchored now, so that the socket is still found at stop after the door
+  // has changed directory.
+  if (!path.empty() && path[0] != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
+    path = std::string(cwd) + (cwd[1] ? "/" : "") + path;
+  }
   sockaddr_un addr{};
   if (!MakeAddress(path, addr)) return false;
   if (!ClearStaleSocket(path, addr)) return false;

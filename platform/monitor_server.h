@@ -63,7 +63,8 @@ constexpr std::string_view kMonitorSocketName = "dolk-monitor.sock";
 std::string MonitorSocketPath();
 
 // Starts serving the local console at path and wraps the current screen and
-// keyboard. False (with nothing changed) when the socket cannot be made, the
+// keyboard. A relative path is taken from the current directory now. False
+// (with nothing changed) when the socket cannot be made, the
 // path is too long for a socket address, or another live door already serves
 // it. A stale socket file left by a dead door is replaced; any other file at
 // the path is left alone.

@@ -292,6 +292,17 @@ TEST_F(MonitorTest, StartReplacesADeadDoorsSocketButNoOtherFile) {
   EXPECT_EQ(access(plain.c_str(), F_OK), 0);
   EXPECT_FALSE(host::StartMonitorServer(dir + "/" + std::string(120, 'x')));  // too long
   EXPECT_FALSE(host::MonitorServerRunning());
+
+  // A relative path is the node directory's, also once the door has moved on.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  EXPECT_TRUE(host::StartMonitorServer("rel.sock"));
+  ASSERT_EQ(chdir(cwd), 0);
+  std::string rel = dir + "/rel.sock";
+  EXPECT_EQ(access(rel.c_str(), F_OK), 0);
+  host::StopMonitorServer();
+  EXPECT_NE(access(rel.c_str(), F_OK), 0);
   ASSERT_TRUE(host::StartMonitorServer(path));
 }
 
@@ -386,6 +397,43 @@ TEST_F(MonitorTest, APeerOfAnotherUserIsRefused) {
     usleep(10000);
   }
   ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(MonitorTest, TheToolRefusesASocketServedByAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to serve as another user";
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  std::string foreign = dir + "/foreign.sock";
+  int ready[2], done[2];  // child to parent, parent to child
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {  // a socket of user nobody, posing as a door
+    if (setuid(65534) != 0) _exit(3);
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, foreign.c_str());
+    if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 1) != 0 ||
+        chmod(foreign.c_str(), 0666) != 0)
+      _exit(2);
+    if (write(ready[1], "r", 1) != 1) _exit(4);
+    char b;
+    if (read(done[0], &b, 1) < 0) _exit(5);  // until the parent is done
+    _exit(0);
+  }
+  char b = 0;
+  ASSERT_EQ(read(ready[0], &b, 1), 1);
+  MonitorConnection c;
+  std::string error;
+  EXPECT_FALSE(host::MonitorConnect(c, foreign, error));
+  EXPECT_EQ(error, "the socket belongs to another user");
+  EXPECT_EQ(c.fd, -1);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
