@@ -44,8 +44,10 @@ String CharString(char c, int count) {
 }
 
 String PadLeftWith(std::string_view text, int width, char fill) {
+  // A width above the capacity pads to the capacity, so the text stays whole
+  // at the end rather than being pushed out.
   int have = static_cast<int>(std::min<std::size_t>(text.size(), kMaxLen));
-  String r = CharString(fill, width - have);
+  String r = CharString(fill, std::min(width, kMaxLen) - have);
   r += text;
   return r;
 }
