@@ -1,26 +1,792 @@
-// The Linux serial driver. (A first stand-in: no connection behind any port.)
+// The Linux serial driver: the FOSSIL calls over a socket, a terminal, a
+// serial device or the program's own standard input and output.
+//
+// Which connection stands behind port p (COM p+1) is read at Init from the
+// environment variable FOSSIL_COM<p+1>:
+//   stdio      standard input and output (the default when the variable is unset)
+//   fd:N       descriptor N, a socket or terminal the board left open
+//   /dev/...   a serial device, opened here
+// The connection may be prefixed by "telnet:" (telnet is spoken on it) and, in
+// front of everything, by "utf8:" (CP437 inside, UTF-8 on the wire), as in
+// "utf8:telnet:fd:3". FOSSIL_STALL_SECONDS (default 30) is how long output may
+// stand still while the driver waits for room before the caller counts as gone.
+//
+// Output collects in a transmit buffer and leaves in blocks; input is read in
+// blocks into a receive buffer that holds it already decoded (telnet commands
+// removed, UTF-8 turned back into CP437). A terminal is put in raw mode and
+// an output descriptor the driver does not own is made non-blocking; both are
+// put back at Deinit and at exit. Port 255 is the session without a caller.
+#include "platform/linux_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
 #include "platform/link.h"
 
 namespace host {
 namespace {
 
-class NoLink final : public Link {
+constexpr std::uint16_t kNoPort = 255;        // the session without a caller
+constexpr std::size_t kTxCapacity = 4096;     // transmit buffer, in wire bytes
+constexpr std::size_t kRxCapacity = 1024;     // receive buffer, in decoded bytes
+constexpr std::size_t kReadBlock = 512;       // most bytes taken by one read
+constexpr int kDefaultStallSeconds = 30;
+constexpr int kStatusWaitMs = 10;             // one wait of a caller polling for empty output
+
+// ---------------------------------------------------------------------------
+// CP437 <-> Unicode. A private table until the shared code-page helpers are
+// in the tree; the driver uses only these two functions.
+
+constexpr std::array<char16_t, 128> kCp437High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// The character a CP437 byte stands for on the wire. Control bytes and 0x7F
+// stay themselves so that terminal sequences keep working.
+char32_t Cp437ToUnicode(std::uint8_t b) {
+  return b < 0x80 ? char32_t{b} : char32_t{kCp437High[b - 0x80]};
+}
+
+// The CP437 byte for a character from the wire; '?' when CP437 has none.
+std::uint8_t UnicodeToCp437(char32_t c) {
+  if (c < 0x80) return static_cast<std::uint8_t>(c);
+  for (std::size_t i = 0; i < kCp437High.size(); ++i)
+    if (kCp437High[i] == c) return static_cast<std::uint8_t>(0x80 + i);
+  return '?';
+}
+
+// ---------------------------------------------------------------------------
+// The setting of a port.
+
+enum class LinkKind : std::uint8_t { kStdio, kDescriptor, kDevice };
+
+struct LinkSetting {
+  LinkKind kind = LinkKind::kStdio;
+  int fd = -1;         // kDescriptor: the descriptor
+  std::string path;    // kDevice: the device's path
+  bool telnet = false; // telnet is spoken on the connection
+  bool utf8 = false;   // UTF-8 on the wire, CP437 inside
+};
+
+bool ConsumePrefix(std::string_view& s, std::string_view prefix) {
+  if (s.substr(0, prefix.size()) != prefix) return false;
+  s.remove_prefix(prefix.size());
+  return true;
+}
+
+// A non-negative decimal number that fits an int, nothing else.
+std::optional<int> ParseNumber(std::string_view s) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+std::optional<LinkSetting> ParseLinkSetting(std::string_view s) {
+  LinkSetting r;
+  r.utf8 = ConsumePrefix(s, "utf8:");
+  r.telnet = ConsumePrefix(s, "telnet:");
+  if (s == "stdio") {
+    r.kind = LinkKind::kStdio;
+  } else if (ConsumePrefix(s, "fd:")) {
+    std::optional<int> fd = ParseNumber(s);
+    if (!fd) return std::nullopt;
+    r.kind = LinkKind::kDescriptor;
+    r.fd = *fd;
+  } else if (!s.empty() && s[0] == '/') {
+    r.kind = LinkKind::kDevice;
+    r.path = std::string(s);
+  } else {
+    return std::nullopt;
+  }
+  return r;
+}
+
+std::string SettingName(std::uint16_t port) {
+  return "FOSSIL_COM" + std::to_string(static_cast<unsigned>(port) + 1);
+}
+
+std::optional<LinkSetting> PortSetting(std::uint16_t port) {
+  std::optional<std::string> v = GetEnv(SettingName(port));
+  return ParseLinkSetting(v ? *v : std::string("stdio"));
+}
+
+int StallSeconds() {
+  std::optional<std::string> v = GetEnv("FOSSIL_STALL_SECONDS");
+  std::optional<int> n = v ? ParseNumber(*v) : std::nullopt;
+  return n && *n > 0 ? *n : kDefaultStallSeconds;
+}
+
+std::int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// ---------------------------------------------------------------------------
+// Telnet.
+
+namespace telnet {
+constexpr std::uint8_t kIac = 255;
+constexpr std::uint8_t kDont = 254;
+constexpr std::uint8_t kDo = 253;
+constexpr std::uint8_t kWont = 252;
+constexpr std::uint8_t kWill = 251;
+constexpr std::uint8_t kSb = 250;  // sub-negotiation begins
+constexpr std::uint8_t kSe = 240;  // sub-negotiation ends
+constexpr std::uint8_t kBinary = 0;
+constexpr std::uint8_t kEcho = 1;
+constexpr std::uint8_t kSga = 3;   // suppress go-ahead
+}  // namespace telnet
+
+enum class TelnetRx : std::uint8_t {
+  kData,     // plain data
+  kIac,      // after IAC
+  kOption,   // after IAC WILL/WONT/DO/DONT, the option byte comes next
+  kSub,      // inside IAC SB ... IAC SE
+  kSubIac,   // after IAC inside a sub-negotiation
+};
+
+// One side of an option, as in the "Q method": a request we sent is
+// remembered, so that the answer to it is not answered again.
+enum class TelnetOpt : std::uint8_t { kNo, kWantYes, kYes };
+
+struct TelnetState {
+  TelnetRx rx = TelnetRx::kData;
+  std::uint8_t verb = 0;              // WILL/WONT/DO/DONT awaiting its option
+  std::array<TelnetOpt, 256> us{};    // options on our side (we WILL)
+  std::array<TelnetOpt, 256> him{};   // options on the peer's side (we DO)
+};
+
+bool WeOffer(std::uint8_t opt) {
+  return opt == telnet::kBinary || opt == telnet::kEcho || opt == telnet::kSga;
+}
+bool WeAccept(std::uint8_t opt) { return opt == telnet::kBinary || opt == telnet::kSga; }
+
+// Incoming UTF-8 being put together.
+struct Utf8Decoder {
+  char32_t cp = 0;       // bits gathered so far
+  int need = 0;          // continuation bytes still to come
+  char32_t least = 0;    // smallest character this length may encode
+};
+
+// ---------------------------------------------------------------------------
+// The state of one open port.
+
+struct LinkPort {
+  LinkSetting setting;
+  int in = -1, out = -1;          // descriptors read and written
+  bool ownsFd = false;            // a device opened here, closed at Deinit
+  bool inSocket = false, outSocket = false;
+  bool tty = false;               // the input descriptor is a terminal
+  bool modemLines = false;        // the terminal reports modem lines (TIOCMGET)
+  bool rawSet = false;            // savedTermios is to be put back
+  termios savedTermios{};
+  int savedOutFlags = -1;         // file status flags to put back, -1 for none
+  int stallMs = kDefaultStallSeconds * 1000;
+
+  bool lost = false;              // the caller is gone for good
+  bool dtrLow = false;            // DTR lowered: no carrier while low
+  bool cd = true;                 // carrier detect, last read of the modem lines
+  int deviceQueue = 0;            // bytes in the terminal's own output queue
+
+  std::vector<std::uint8_t> tx;   // wire bytes not yet written, from txHead
+  std::size_t txHead = 0;
+  std::int64_t lastDrain = 0;     // when output last left, or the buffer filled from empty
+  std::array<std::uint8_t, kRxCapacity> rx{};  // decoded bytes, rxHead..rxTail
+  std::size_t rxHead = 0, rxTail = 0;
+
+  std::int64_t lastRefresh = 0;   // when Status last looked at the connection
+  bool stale = true;              // the next Status must look again
+  bool sentSinceStatus = true;    // Send ran since the last Status
+  std::int64_t outputWaitSince = -1;  // Status polling for empty output since, -1 none
+
+  TelnetState tn;
+  Utf8Decoder u8;
+};
+
+struct LinuxLinkState {
+  std::map<std::uint16_t, LinkPort> ports;  // open ports
+  bool exitHookInstalled = false;
+};
+LinuxLinkState linuxLink;
+
+LinkPort* OpenPort(std::uint16_t port) {
+  if (port == kNoPort) return nullptr;
+  auto it = linuxLink.ports.find(port);
+  return it == linuxLink.ports.end() ? nullptr : &it->second;
+}
+
+std::size_t TxPending(const LinkPort& p) { return p.tx.size() - p.txHead; }
+std::size_t RxWaiting(const LinkPort& p) { return p.rxTail - p.rxHead; }
+
+bool Carrier(const LinkPort& p) { return !p.lost && !p.dtrLow && (!p.modemLines || p.cd); }
+
+void LoseCarrier(LinkPort& p) {
+  p.lost = true;
+  p.tx.clear();
+  p.txHead = 0;
+}
+
+// Appends wire bytes, without escaping, to the transmit buffer.
+void QueueRaw(LinkPort& p, const std::uint8_t* b, std::size_t n) {
+  if (p.lost) return;
+  if (TxPending(p) == 0) {
+    p.tx.clear();
+    p.txHead = 0;
+    p.lastDrain = NowMs();
+  } else if (p.txHead > 0 && p.tx.size() + n > kTxCapacity) {
+    p.tx.erase(p.tx.begin(), p.tx.begin() + static_cast<std::ptrdiff_t>(p.txHead));
+    p.txHead = 0;
+  }
+  p.tx.insert(p.tx.end(), b, b + n);
+}
+
+// Writes what the descriptor takes now; a failed write is the caller gone.
+void FlushNow(LinkPort& p) {
+  while (!p.lost && TxPending(p) > 0) {
+    const std::uint8_t* b = p.tx.data() + p.txHead;
+    std::size_t n = TxPending(p);
+    ssize_t w = p.outSocket ? ::send(p.out, b, n, MSG_NOSIGNAL | MSG_DONTWAIT) : ::write(p.out, b, n);
+    if (w > 0) {
+      p.txHead += static_cast<std::size_t>(w);
+      p.lastDrain = NowMs();
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    LoseCarrier(p);
+  }
+  if (TxPending(p) == 0) {
+    p.tx.clear();
+    p.txHead = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Input decoding: telnet first, then UTF-8, into the receive buffer.
+
+void PushRx(LinkPort& p, std::uint8_t b) {
+  if (p.rxTail == p.rx.size()) {  // reads leave room, so this only compacts
+    std::size_t n = RxWaiting(p);
+    for (std::size_t i = 0; i < n; ++i) p.rx[i] = p.rx[p.rxHead + i];
+    p.rxHead = 0;
+    p.rxTail = n;
+    if (p.rxTail == p.rx.size()) return;
+  }
+  p.rx[p.rxTail++] = b;
+}
+
+void DecodeUtf8(LinkPort& p, std::uint8_t b) {
+  Utf8Decoder& d = p.u8;
+  if (d.need > 0) {
+    if ((b & 0xC0) == 0x80) {
+      d.cp = (d.cp << 6) | (b & 0x3F);
+      if (--d.need == 0) {
+        bool valid = d.cp >= d.least && d.cp <= 0x10FFFF && (d.cp < 0xD800 || d.cp > 0xDFFF);
+        PushRx(p, valid ? UnicodeToCp437(d.cp) : '?');
+      }
+      return;
+    }
+    d.need = 0;
+    PushRx(p, '?');  // a sequence cut short; the byte starts afresh
+  }
+  if (b < 0x80) {
+    PushRx(p, b);
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    d = {static_cast<char32_t>(b & 0x1F), 1, 0x80};
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    d = {static_cast<char32_t>(b & 0x0F), 2, 0x800};
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    d = {static_cast<char32_t>(b & 0x07), 3, 0x10000};
+  } else {
+    PushRx(p, '?');  // a stray continuation byte or no lead byte at all
+  }
+}
+
+void DeliverData(LinkPort& p, std::uint8_t b) {
+  if (p.setting.utf8) DecodeUtf8(p, b);
+  else PushRx(p, b);
+}
+
+void TelnetReply(LinkPort& p, std::uint8_t verb, std::uint8_t opt) {
+  const std::uint8_t r[3] = {telnet::kIac, verb, opt};
+  QueueRaw(p, r, 3);
+}
+
+// Answers one option command. A request is answered only when it asks for a
+// change, and the answer to our own request is not answered, so two sides
+// never bounce commands back and forth.
+void TelnetOption(LinkPort& p, std::uint8_t verb, std::uint8_t opt) {
+  using namespace telnet;
+  bool ourSide = verb == kDo || verb == kDont;
+  TelnetOpt& st = ourSide ? p.tn.us[opt] : p.tn.him[opt];
+  bool asksYes = verb == kDo || verb == kWill;
+  if (asksYes) {
+    bool ok = ourSide ? WeOffer(opt) : WeAccept(opt);
+    if (st == TelnetOpt::kYes) return;
+    if (st == TelnetOpt::kWantYes) {
+      st = TelnetOpt::kYes;  // the answer to our request
+      return;
+    }
+    if (ok) {
+      st = TelnetOpt::kYes;
+      TelnetReply(p, ourSide ? kWill : kDo, opt);
+    } else {
+      TelnetReply(p, ourSide ? kWont : kDont, opt);
+    }
+  } else {
+    if (st == TelnetOpt::kNo) return;
+    bool wasYes = st == TelnetOpt::kYes;
+    st = TelnetOpt::kNo;  // a refusal of our request needs no answer
+    if (wasYes) TelnetReply(p, ourSide ? kWont : kDont, opt);
+  }
+}
+
+void DecodeTelnet(LinkPort& p, std::uint8_t b) {
+  using namespace telnet;
+  TelnetState& t = p.tn;
+  switch (t.rx) {
+    case TelnetRx::kData:
+      if (b == kIac) t.rx = TelnetRx::kIac;
+      else DeliverData(p, b);
+      break;
+    case TelnetRx::kIac:
+      if (b == kIac) {
+        DeliverData(p, kIac);  // IAC IAC is a data byte 255
+        t.rx = TelnetRx::kData;
+      } else if (b >= kWill) {  // WILL, WONT, DO, DONT
+        t.verb = b;
+        t.rx = TelnetRx::kOption;
+      } else if (b == kSb) {
+        t.rx = TelnetRx::kSub;
+      } else {
+        t.rx = TelnetRx::kData;  // NOP, GA, AYT, a stray SE...: dropped
+      }
+      break;
+    case TelnetRx::kOption:
+      TelnetOption(p, t.verb, b);
+      t.rx = TelnetRx::kData;
+      break;
+    case TelnetRx::kSub:
+      if (b == kIac) t.rx = TelnetRx::kSubIac;
+      break;
+    case TelnetRx::kSubIac:
+      t.rx = b == kSe ? TelnetRx::kData : TelnetRx::kSub;
+      break;
+  }
+}
+
+void DecodeInput(LinkPort& p, const std::uint8_t* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p.setting.telnet) DecodeTelnet(p, b[i]);
+    else DeliverData(p, b[i]);
+  }
+}
+
+// Reads one block; end of input or a read error is the caller gone.
+void ReadInput(LinkPort& p) {
+  std::size_t room = kRxCapacity - RxWaiting(p);
+  if (room <= 4) return;  // decoding never yields more bytes than it reads, plus one pending
+  std::uint8_t buf[kReadBlock];
+  std::size_t want = room - 4 < sizeof buf ? room - 4 : sizeof buf;
+  ssize_t r;
+  do {
+    r = p.inSocket ? ::recv(p.in, buf, want, MSG_DONTWAIT) : ::read(p.in, buf, want);
+  } while (r < 0 && errno == EINTR);
+  if (r > 0) DecodeInput(p, buf, static_cast<std::size_t>(r));
+  else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) LoseCarrier(p);
+}
+
+// Waits at most timeoutMs for input (when takeInput and the receive buffer
+// has room) or for room for output (when giveOutput and output is pending),
+// and acts on what the connection shows: reads a block, writes what it takes,
+// notices hang-up.
+void PollConnection(LinkPort& p, int timeoutMs, bool takeInput, bool giveOutput) {
+  if (p.lost) return;
+  bool wantIn = takeInput && kRxCapacity - RxWaiting(p) > 4;
+  bool wantOut = giveOutput && TxPending(p) > 0;
+  pollfd f[2];
+  nfds_t nf = 0;
+  int inIdx = -1, outIdx = -1;
+  if (wantIn) {
+    f[nf] = pollfd{p.in, POLLIN, 0};
+    inIdx = static_cast<int>(nf++);
+  }
+  if (wantOut) {
+    if (inIdx >= 0 && p.in == p.out) {
+      f[inIdx].events |= POLLOUT;
+      outIdx = inIdx;
+    } else {
+      f[nf] = pollfd{p.out, POLLOUT, 0};
+      outIdx = static_cast<int>(nf++);
+    }
+  }
+  int r = ::poll(f, nf, timeoutMs);
+  if (r <= 0) return;
+  if (inIdx >= 0) {
+    short ev = f[inIdx].revents;
+    if (ev & POLLIN) ReadInput(p);
+    else if (ev & (POLLHUP | POLLERR | POLLNVAL)) LoseCarrier(p);
+  }
+  if (outIdx >= 0 && (f[outIdx].revents & (POLLOUT | POLLHUP | POLLERR)) != 0) FlushNow(p);
+}
+
+// Looks at the connection without waiting: input when none is waiting (so
+// an end of input shows only after the bytes before it are taken), the modem
+// lines and the terminal's output queue. Output is left to Send and Flush.
+void Refresh(LinkPort& p) {
+  p.lastRefresh = NowMs();
+  p.stale = false;
+  PollConnection(p, 0, RxWaiting(p) == 0, false);
+  if (p.lost) return;
+  if (p.modemLines) {
+    int bits = 0;
+    if (::ioctl(p.in, TIOCMGET, &bits) == 0) p.cd = (bits & TIOCM_CD) != 0;
+  }
+  p.deviceQueue = 0;
+  if (p.tty && TxPending(p) == 0) {
+    int q = 0;
+    if (::ioctl(p.out, TIOCOUTQ, &q) == 0) p.deviceQueue = q;
+  }
+}
+
+// Has output stood still longer than the stall bound, counted from since?
+bool Stalled(const LinkPort& p, std::int64_t since) {
+  std::int64_t from = p.lastDrain > since ? p.lastDrain : since;
+  return NowMs() - from >= p.stallMs;
+}
+
+// Waits until the transmit buffer has room for need bytes (kTxCapacity: until
+// it is empty). Output that stands still for the stall bound is the caller
+// gone: the bytes are dropped. False when the caller is gone.
+bool WaitForRoom(LinkPort& p, std::size_t need) {
+  std::int64_t start = NowMs();
+  for (;;) {
+    FlushNow(p);
+    if (p.lost) return false;
+    if (TxPending(p) + need <= kTxCapacity) return true;
+    if (Stalled(p, start)) {
+      LoseCarrier(p);
+      return false;
+    }
+    std::int64_t from = p.lastDrain > start ? p.lastDrain : start;
+    std::int64_t left = p.stallMs - (NowMs() - from);
+    // Input is taken meanwhile, so a peer that waits for us to read before
+    // it reads again cannot lock both sides.
+    PollConnection(p, static_cast<int>(left < 1000 ? (left < 1 ? 1 : left) : 1000), true, true);
+  }
+}
+
+// Wire bytes for one byte sent: UTF-8 for CP437's upper half when asked, and
+// a data byte 255 doubled under telnet.
+std::size_t EncodeByte(const LinkPort& p, std::uint8_t b, std::uint8_t* out) {
+  if (p.setting.utf8 && b >= 0x80) {
+    char32_t c = Cp437ToUnicode(b);
+    if (c < 0x800) {
+      out[0] = static_cast<std::uint8_t>(0xC0 | (c >> 6));
+      out[1] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+      return 2;
+    }
+    out[0] = static_cast<std::uint8_t>(0xE0 | (c >> 12));
+    out[1] = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = b;
+  if (p.setting.telnet && b == telnet::kIac) {
+    out[1] = telnet::kIac;
+    return 2;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing.
+
+void RestoreTerminal(LinkPort& p) {
+  if (p.rawSet) ::tcsetattr(p.in, TCSANOW, &p.savedTermios);
+  p.rawSet = false;
+  if (p.savedOutFlags != -1) ::fcntl(p.out, F_SETFL, p.savedOutFlags);
+  p.savedOutFlags = -1;
+}
+
+// At exit the terminals are given back as they were found.
+void RestoreAllAtExit() {
+  for (auto& [port, p] : linuxLink.ports) RestoreTerminal(p);
+}
+
+bool DescriptorOpen(int fd) { return ::fcntl(fd, F_GETFL) != -1; }
+
+bool IsSocket(int fd) {
+  struct stat st{};
+  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Opens the connection a setting names; false when it names nothing usable.
+bool OpenConnection(LinkPort& p) {
+  switch (p.setting.kind) {
+    case LinkKind::kStdio:
+      p.in = STDIN_FILENO;
+      p.out = STDOUT_FILENO;
+      return DescriptorOpen(p.in) && DescriptorOpen(p.out);
+    case LinkKind::kDescriptor:
+      p.in = p.out = p.setting.fd;
+      return DescriptorOpen(p.in);
+    case LinkKind::kDevice: {
+      int fd = ::open(p.setting.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return false;
+      if (!::isatty(fd)) {
+        ::close(fd);
+        return false;
+      }
+      p.in = p.out = fd;
+      p.ownsFd = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+void SetUpConnection(LinkPort& p) {
+  p.inSocket = IsSocket(p.in);
+  p.outSocket = IsSocket(p.out);
+  p.tty = ::isatty(p.in) != 0;
+  if (p.tty && ::tcgetattr(p.in, &p.savedTermios) == 0) {
+    termios raw = p.savedTermios;
+    ::cfmakeraw(&raw);  // keeps the speed, the modem-control flags and flow control by wire
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    p.rawSet = ::tcsetattr(p.in, TCSANOW, &raw) == 0;
+    int bits = 0;
+    p.modemLines = ::ioctl(p.in, TIOCMGET, &bits) == 0;
+    if (p.modemLines) p.cd = (bits & TIOCM_CD) != 0;
+  }
+  if (!p.outSocket && !p.ownsFd) {
+    int fl = ::fcntl(p.out, F_GETFL);
+    if (fl != -1 && !(fl & O_NONBLOCK) && ::fcntl(p.out, F_SETFL, fl | O_NONBLOCK) == 0)
+      p.savedOutFlags = fl;
+  }
+}
+
+// We offer to echo and to go without go-ahead, and ask for an 8-bit path both
+// ways: what a caller's telnet client needs for character-at-a-time input.
+void StartTelnet(LinkPort& p) {
+  using namespace telnet;
+  const std::uint8_t hello[] = {
+      kIac, kWill, kEcho, kIac, kWill, kSga, kIac, kWill, kBinary,
+      kIac, kDo, kBinary, kIac, kDo, kSga,
+  };
+  QueueRaw(p, hello, sizeof hello);
+  p.tn.us[kEcho] = p.tn.us[kSga] = p.tn.us[kBinary] = TelnetOpt::kWantYes;
+  p.tn.him[kBinary] = p.tn.him[kSga] = TelnetOpt::kWantYes;
+  FlushNow(p);
+}
+
+void ClosePort(std::uint16_t port) {
+  LinkPort* p = OpenPort(port);
+  if (!p) return;
+  if (!p->lost && TxPending(*p) > 0) WaitForRoom(*p, kTxCapacity);
+  RestoreTerminal(*p);
+  UnwatchDescriptor(p->in);
+  if (p->ownsFd) ::close(p->in);
+  linuxLink.ports.erase(port);
+}
+
+std::uint16_t OpenLinkPort(std::uint16_t port) {
+  if (port == kNoPort) return kFossilSignature;  // the driver is there; no line to open
+  ClosePort(port);
+  std::optional<LinkSetting> s = PortSetting(port);
+  if (!s) return 0;
+  LinkPort p;
+  p.setting = *s;
+  if (!OpenConnection(p)) return 0;
+  ::signal(SIGPIPE, SIG_IGN);  // a closed peer shows as a failed write, never ends the program
+  if (!linuxLink.exitHookInstalled) {
+    std::atexit(RestoreAllAtExit);
+    linuxLink.exitHookInstalled = true;
+  }
+  p.stallMs = StallSeconds() * 1000;
+  p.tx.reserve(kTxCapacity);
+  p.lastDrain = p.lastRefresh = NowMs();
+  LinkPort& q = linuxLink.ports.emplace(port, std::move(p)).first->second;
+  SetUpConnection(q);
+  WatchDescriptor(q.in);
+  if (q.setting.telnet) StartTelnet(q);
+  return kFossilSignature;
+}
+
+// ---------------------------------------------------------------------------
+// The calls.
+
+std::uint16_t LinkStatusWord(std::uint16_t port) {
+  LinkPort* pp = OpenPort(port);
+  if (!pp) return 0;
+  LinkPort& p = *pp;
+  // Status follows every byte the kit sends; between sends it looks at the
+  // connection at most once a millisecond, so output costs no call per byte.
+  bool pollingAgain = !p.sentSinceStatus;
+  if (p.stale || pollingAgain || NowMs() - p.lastRefresh >= 1) Refresh(p);
+  p.sentSinceStatus = false;
+  // Asked again with nothing sent in between while output is still pending:
+  // the caller waits for the output to leave, so wait here a little rather
+  // than let it spin.
+  bool pending = TxPending(p) > 0 || p.deviceQueue > 0;
+  if (pollingAgain && pending && Carrier(p)) {
+    std::int64_t now = NowMs();
+    if (p.outputWaitSince < 0) p.outputWaitSince = now;
+    PollConnection(p, kStatusWaitMs, true, true);
+    if (TxPending(p) > 0 && Stalled(p, p.outputWaitSince)) LoseCarrier(p);
+    Refresh(p);
+  } else if (!pending) {
+    p.outputWaitSince = -1;
+  }
+  std::uint16_t w = 0;
+  if (Carrier(p)) w |= link_status::kCarrier;
+  if (RxWaiting(p) > 0) w |= link_status::kDataWaiting;
+  if (TxPending(p) == 0 && p.deviceQueue == 0) w |= link_status::kOutputEmpty;
+  return w;
+}
+
+void LinkSend(std::uint16_t port, const std::uint8_t* bytes, std::size_t n) {
+  LinkPort* pp = OpenPort(port);
+  if (!pp) return;
+  LinkPort& p = *pp;
+  p.sentSinceStatus = true;
+  p.outputWaitSince = -1;
+  std::uint8_t wire[4];
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!Carrier(p)) return;  // no caller: the bytes are dropped
+    std::size_t k = EncodeByte(p, bytes[i], wire);
+    if (TxPending(p) + k > kTxCapacity && !WaitForRoom(p, k)) return;
+    QueueRaw(p, wire, k);
+  }
+}
+
+std::uint8_t LinkReceive(std::uint16_t port) {
+  LinkPort* pp = OpenPort(port);
+  if (!pp) return 0;
+  LinkPort& p = *pp;
+  p.stale = true;
+  while (RxWaiting(p) == 0) {
+    if (!Carrier(p)) return 0;
+    PollConnection(p, 1000, true, true);
+    if (p.modemLines) Refresh(p);
+  }
+  std::uint8_t b = p.rx[p.rxHead++];
+  if (p.rxHead == p.rxTail) p.rxHead = p.rxTail = 0;
+  return b;
+}
+
+void LinkSetDtr(std::uint16_t port, bool on) {
+  LinkPort* pp = OpenPort(port);
+  if (!pp) return;
+  LinkPort& p = *pp;
+  p.stale = true;
+  if (on) {
+    if (p.modemLines) {
+      int bit = TIOCM_DTR;
+      ::ioctl(p.in, TIOCMBIS, &bit);
+    }
+    p.dtrLow = false;
+    return;
+  }
+  // Lowering DTR hangs up: a modem line drops DTR; a socket is shut down;
+  // anything else is no longer spoken to.
+  int bit = TIOCM_DTR;
+  if (p.modemLines && ::ioctl(p.in, TIOCMBIC, &bit) == 0) {
+    p.dtrLow = true;
+    p.tx.clear();
+    p.txHead = 0;
+    return;
+  }
+  if (p.inSocket) ::shutdown(p.in, SHUT_RDWR);
+  if (p.outSocket && p.out != p.in) ::shutdown(p.out, SHUT_RDWR);
+  LoseCarrier(p);
+}
+
+void LinkPurge(std::uint16_t port) {
+  LinkPort* p = OpenPort(port);
+  if (!p) return;
+  p->tx.clear();
+  p->txHead = 0;
+  if (p->tty) ::tcflush(p->out, TCOFLUSH);
+  p->stale = true;
+}
+
+void LinkBreak(std::uint16_t port, bool on) {
+  LinkPort* p = OpenPort(port);
+  if (!p || !p->tty) return;
+  ::ioctl(p->out, on ? TIOCSBRK : TIOCCBRK, 0);
+}
+
+void LinkFlush(std::uint16_t port) {
+  LinkPort* p = OpenPort(port);
+  if (!p) return;
+  FlushNow(*p);
+  p->stale = true;
+}
+
+class LinuxLinkImpl final : public Link {
  public:
-  std::uint16_t Init(std::uint16_t) override { return 0; }
-  void Deinit(std::uint16_t) override {}
-  std::uint16_t Status(std::uint16_t) override { return link_status::kOutputEmpty; }
-  void Send(std::uint16_t, const std::uint8_t*, std::size_t) override {}
-  std::uint8_t Receive(std::uint16_t) override { return 0; }
-  void SetDtr(std::uint16_t, bool) override {}
-  void Purge(std::uint16_t) override {}
-  void Break(std::uint16_t, bool) override {}
-  void Flush(std::uint16_t) override {}
+  std::uint16_t Init(std::uint16_t port) override { return OpenLinkPort(port); }
+  void Deinit(std::uint16_t port) override { ClosePort(port); }
+  std::uint16_t Status(std::uint16_t port) override { return LinkStatusWord(port); }
+  void Send(std::uint16_t port, const std::uint8_t* bytes, std::size_t n) override {
+    LinkSend(port, bytes, n);
+  }
+  std::uint8_t Receive(std::uint16_t port) override { return LinkReceive(port); }
+  void SetDtr(std::uint16_t port, bool on) override { LinkSetDtr(port, on); }
+  void Purge(std::uint16_t port) override { LinkPurge(port); }
+  void Break(std::uint16_t port, bool on) override { LinkBreak(port, on); }
+  void Flush(std::uint16_t port) override { LinkFlush(port); }
 };
 
 }  // namespace
 
+bool LinkUsesStdio(std::uint16_t port) {
+  if (port == kNoPort) return false;
+  std::optional<LinkSetting> s = PortSetting(port);
+  return s && s->kind == LinkKind::kStdio;
+}
+
 Link& LinuxLink() {
-  static NoLink l;
+  static LinuxLinkImpl l;
   return l;
 }
 

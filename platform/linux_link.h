@@ -1,0 +1,13 @@
+// What start-up may ask the Linux serial driver before it opens a port.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+// True when the connection set for the port (FOSSIL_COM<port+1>, "stdio" when
+// unset) is the program's own standard input and output, so the local console
+// must not draw on that terminal. False for port 255.
+bool LinkUsesStdio(std::uint16_t port);
+
+}  // namespace host

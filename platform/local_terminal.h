@@ -1,0 +1,48 @@
+// The sysop's local terminal: the console's cell buffer drawn on a real
+// terminal, its keys decoded into PC keys, and the exact screen capture.
+//
+// The terminal is drawn in UTF-8 with 16-colour SGR: a bright foreground as
+// 90-97, the background from attribute bits 4-6 as 40-47, blink as 5. Only
+// cells that changed since the last frame are drawn, each Present in one
+// write. Keys arrive in raw mode and come out as PC key bytes: an extended
+// key as 0 and its scan code. DEL (0x7F) reads as Backspace (8), since most
+// terminals send DEL for the Backspace key; NUL (Ctrl-Space) reads as the
+// PC's extended 0, 3. Ctrl-C arrives as the byte 3, as on the PC with break
+// checking off.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+constexpr std::size_t kCellBytes = 4000;  // 80 x 25 cells, character then attribute
+
+// When inFd and outFd are terminals: puts the input in raw mode, installs
+// the terminal screen and keyboard, watches inFd, and arranges for the saved
+// terminal mode to come back at exit and after a crash signal. Returns false
+// and installs nothing (the door runs headless) when either is not a terminal
+// or one is attached already.
+bool AttachLocalTerminal(int inFd, int outFd);
+
+// Puts the terminal mode back, leaves the cursor below the screen and puts
+// the previous screen and keyboard back. Safe to call when not attached.
+void DetachLocalTerminal();
+
+bool LocalTerminalAttached();
+
+// Screen capture to the file DOLK_SCREEN_FILE names: the 4000 cell bytes as a
+// .BIN screen, on SIGUSR1 and at exit.
+//
+// Installs the SIGUSR1 handler (it only sets a flag), reads DOLK_SCREEN_FILE,
+// adds a wait hook that serves the flag from the cell source, and writes a
+// last capture from the cell source at exit. Works headless too.
+void InstallScreenCapture();
+// Where the capture reads the cells when it runs from a wait or at exit.
+void SetCellSource(const std::uint8_t* (*source)());
+// Writes the capture when SIGUSR1 asked for one since the last.
+void ServiceScreenCapture(const std::uint8_t* cells);
+// Writes the capture now (the exit path).
+void WriteScreenCapture(const std::uint8_t* cells);
+
+}  // namespace host

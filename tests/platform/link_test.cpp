@@ -1,0 +1,531 @@
+// The Linux serial driver over real socket pairs and pseudo-terminals.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/link.h"
+#include "platform/linux_link.h"
+
+namespace {
+
+using host::kFossilSignature;
+namespace st = host::link_status;
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// Sets an environment variable for the life of the guard (nullopt unsets it).
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  }
+  ~EnvGuard() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Everything that arrives on fd within waitMs of the last arrival.
+std::string ReadFor(int fd, int waitMs = 200) {
+  std::string got;
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, waitMs) > 0) {
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// What arrives on fd up to and without the byte stop.
+std::string ReadUntil(int fd, char stop) {
+  std::string got;
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, 2000) > 0) {
+    char c;
+    if (read(fd, &c, 1) != 1) break;
+    if (c == stop) return got;
+    got.push_back(c);
+  }
+  ADD_FAILURE() << "no '" << stop << "' after \"" << got << "\"";
+  return got;
+}
+
+void WriteAll(int fd, const std::string& s) {
+  ASSERT_EQ(write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+}
+
+double Seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+class LinkTest : public ::testing::Test {
+ protected:
+  host::Link& link = host::LinuxLink();
+  EnvGuard stall{"FOSSIL_STALL_SECONDS", "2"};
+  EnvGuard com1{"FOSSIL_COM1", std::nullopt};
+  int ours = -1, peer = -1;  // a socket pair: ours for the driver, peer for the test
+
+  void TearDown() override {
+    link.Deinit(0);
+    if (ours >= 0) close(ours);
+    if (peer >= 0) close(peer);
+  }
+
+  // Opens COM1 on a fresh socket pair with the given prefix before "fd:N".
+  void OpenSocket(const std::string& prefix = "") {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ours = sv[0];
+    peer = sv[1];
+    setenv("FOSSIL_COM1", (prefix + "fd:" + std::to_string(ours)).c_str(), 1);
+    ASSERT_EQ(link.Init(0), kFossilSignature);
+  }
+
+  void Send(const std::string& s) {
+    link.Send(0, reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  }
+
+  // Every byte the driver holds or can read now.
+  std::string ReceiveAll() {
+    std::string got;
+    while (link.Status(0) & st::kDataWaiting) got.push_back(static_cast<char>(link.Receive(0)));
+    return got;
+  }
+};
+
+TEST_F(LinkTest, DescriptorCarriesBytesBothWaysInBlocks) {
+  OpenSocket();
+  std::uint16_t s = link.Status(0);
+  EXPECT_TRUE(s & st::kCarrier);
+  EXPECT_TRUE(s & st::kOutputEmpty);
+  EXPECT_FALSE(s & st::kDataWaiting);
+
+  // Byte by byte as the kit sends, status between: held until Flush, then
+  // handed over as one block.
+  std::string text;
+  for (int i = 0; i < 200; ++i) text.push_back(static_cast<char>('A' + i % 26));
+  for (char c : text) {
+    ASSERT_TRUE(link.Status(0) & st::kCarrier);
+    Send(std::string(1, c));
+  }
+  EXPECT_FALSE(link.Status(0) & st::kOutputEmpty);
+  EXPECT_EQ(ReadFor(peer, 20), "");
+  link.Flush(0);
+  EXPECT_TRUE(link.Status(0) & st::kOutputEmpty);
+  char buf[1024];
+  ASSERT_EQ(read(peer, buf, sizeof buf), static_cast<ssize_t>(text.size()));
+  EXPECT_EQ(std::string(buf, text.size()), text);
+
+  // More than the buffer holds leaves complete and in order.
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big.push_back(static_cast<char>(i * 7));
+  Send(big);
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(peer), big);
+
+  WriteAll(peer, "xyz\xff");
+  EXPECT_TRUE(link.Status(0) & st::kDataWaiting);
+  EXPECT_EQ(ReceiveAll(), "xyz\xff");
+  EXPECT_FALSE(link.Status(0) & st::kDataWaiting);
+}
+
+TEST_F(LinkTest, PeerClosingIsCarrierLossAfterItsLastBytes) {
+  OpenSocket();
+  WriteAll(peer, "bye");
+  close(peer);
+  peer = -1;
+  EXPECT_EQ(ReceiveAll(), "bye");
+  std::uint16_t s = link.Status(0);
+  EXPECT_FALSE(s & st::kCarrier);
+  EXPECT_TRUE(s & st::kOutputEmpty);
+}
+
+TEST_F(LinkTest, SendingToAClosedPeerDropsCarrierAndDoesNotKill) {
+  OpenSocket();
+  ASSERT_TRUE(link.Status(0) & st::kCarrier);
+  close(peer);
+  peer = -1;
+  signal(SIGPIPE, SIG_DFL);
+  link.Deinit(0);
+  ASSERT_EQ(link.Init(0), kFossilSignature);  // Init is what keeps SIGPIPE away
+  Send("into the void");
+  link.Flush(0);
+  Send(std::string(10000, 'x'));
+  EXPECT_FALSE(link.Status(0) & st::kCarrier);
+  EXPECT_TRUE(link.Status(0) & st::kOutputEmpty);
+}
+
+TEST_F(LinkTest, LoweringDtrShutsTheSocketDown) {
+  OpenSocket();
+  link.SetDtr(0, false);
+  EXPECT_FALSE(link.Status(0) & st::kCarrier);
+  char c;
+  EXPECT_EQ(read(peer, &c, 1), 0);  // end of stream on the peer's side
+  Send("after hang-up");
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(peer, 20), "");
+}
+
+TEST_F(LinkTest, PurgeDiscardsUnsentOutput) {
+  OpenSocket();
+  Send("never seen");
+  link.Purge(0);
+  EXPECT_TRUE(link.Status(0) & st::kOutputEmpty);
+  Send("seen");
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(peer, 50), "seen");
+}
+
+TEST_F(LinkTest, APeerThatStopsReadingCostsTheCarrierNotTheProgram) {
+  EnvGuard quick("FOSSIL_STALL_SECONDS", "1");
+  OpenSocket();
+  int small = 4096;
+  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  double t0 = Seconds();
+  Send(std::string(4 << 20, 'z'));
+  double took = Seconds() - t0;
+  EXPECT_GE(took, 0.9);
+  EXPECT_LT(took, 5.0);
+  std::uint16_t s = link.Status(0);
+  EXPECT_FALSE(s & st::kCarrier);
+  EXPECT_TRUE(s & st::kOutputEmpty);
+}
+
+TEST_F(LinkTest, WaitingForOutputToLeaveEndsWhenThePeerStalls) {
+  EnvGuard quick("FOSSIL_STALL_SECONDS", "1");
+  OpenSocket();
+  int small = 4096;
+  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  Send(std::string(200000, 'z'));  // the peer's buffers are full, the driver's too
+  double t0 = Seconds();
+  int calls = 0;
+  while ((link.Status(0) & (st::kCarrier | st::kOutputEmpty)) == st::kCarrier) ++calls;
+  EXPECT_LT(Seconds() - t0, 5.0);
+  EXPECT_LT(calls, 1000) << "the wait spins instead of blocking";
+  EXPECT_FALSE(link.Status(0) & st::kCarrier);
+}
+
+TEST_F(LinkTest, TelnetNegotiatesAndAnswersWithoutLoops) {
+  OpenSocket("telnet:");
+  EXPECT_EQ(ReadFor(peer, 50), B({255, 251, 1, 255, 251, 3, 255, 251, 0, 255, 253, 0, 255, 253, 3}));
+
+  struct Step {
+    const char* name;
+    std::string fromPeer;
+    std::string reply;
+  };
+  const Step steps[] = {
+      {"DO ECHO answers our WILL", B({255, 253, 1}), ""},
+      {"WILL BINARY answers our DO", B({255, 251, 0}), ""},
+      {"DO ECHO again changes nothing", B({255, 253, 1}), ""},
+      {"DO NAWS is refused", B({255, 253, 31}), B({255, 252, 31})},
+      {"WILL TERMINAL-TYPE is refused", B({255, 251, 24}), B({255, 254, 24})},
+      {"the peer may not echo", B({255, 251, 1}), B({255, 254, 1})},
+      {"DONT ECHO turns our echo off", B({255, 254, 1}), B({255, 252, 1})},
+      {"DONT ECHO again changes nothing", B({255, 254, 1}), ""},
+      {"DO ECHO turns it back on", B({255, 253, 1}), B({255, 251, 1})},
+      {"WONT SGA refuses our DO", B({255, 252, 3}), ""},
+      {"WILL SGA later is accepted", B({255, 251, 3}), B({255, 253, 3})},
+      {"WONT on an option never on is ignored", B({255, 252, 24}), ""},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    WriteAll(peer, s.fromPeer);
+    EXPECT_EQ(ReceiveAll(), "");
+    Send("|");
+    link.Flush(0);
+    EXPECT_EQ(ReadUntil(peer, '|'), s.reply);
+  }
+}
+
+TEST_F(LinkTest, TelnetCommandsLeaveTheInputAnd255IsDoubled) {
+  OpenSocket("telnet:");
+  ReadFor(peer, 50);
+  // Split in the middle of a sub-negotiation and between IAC and IAC.
+  WriteAll(peer, "A" + B({255, 250, 24, 0}) + "vt" + B({255}));
+  EXPECT_EQ(ReceiveAll(), "A");
+  WriteAll(peer, B({255}) + "100" + B({255, 240}) + "B" + B({255}));
+  EXPECT_EQ(ReceiveAll(), "B");
+  WriteAll(peer, B({255}) + "C" + B({255, 241}) + "D\r" + std::string(1, '\0') + "E" +
+                     B({255, 246, 255, 240}) + "F");
+  EXPECT_EQ(ReceiveAll(), "\xff" "CD\r" + std::string(1, '\0') + "EF");
+
+  Send("\xff" "a\xff\xff");
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(peer, 50), B({255, 255}) + "a" + B({255, 255, 255, 255}));
+}
+
+TEST_F(LinkTest, Utf8TranslatesCp437OnTheWire) {
+  OpenSocket("utf8:");
+  Send("\xb3\x82 \x1b[1;33m\x07\x7f" "A\xff\xdb");
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(peer, 50), "\u2502\u00e9 \x1b[1;33m\x07\x7f" "A\u00a0\u2588");
+
+  struct Case {
+    const char* name;
+    std::string wire;
+    std::string cp437;
+  };
+  const Case cases[] = {
+      {"e acute", "\u00e9", "\x82"},
+      {"box drawing and blocks", "\u2502\u2554\u2591\u25a0", "\xb3\xc9\xb0\xfe"},
+      {"controls and ANSI pass", "\x1b[A\r\n\x7f", "\x1b[A\r\n\x7f"},
+      {"not in CP437", "\u20ac\U0001F600x", "??x"},
+      {"stray continuation and bad lead bytes", "\x80\xc0\xff" "a", "???a"},
+      {"a sequence cut short", "\xe2\x94" "b", "?b"},
+      {"overlong form", "\xe0\x80\xaf", "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(peer, c.wire);
+    EXPECT_EQ(ReceiveAll(), c.cp437);
+  }
+
+  // A character split over two reads.
+  WriteAll(peer, "\xe2");
+  EXPECT_EQ(ReceiveAll(), "");
+  WriteAll(peer, "\x94\x82");
+  EXPECT_EQ(ReceiveAll(), "\xb3");
+}
+
+TEST_F(LinkTest, Utf8OverTelnet) {
+  OpenSocket("utf8:telnet:");
+  ReadFor(peer, 50);
+  WriteAll(peer, "\xc3" + B({255, 241}) + "\xa9" + B({255, 250, 31, 0, 80, 0, 24, 255, 240}) + "!");
+  EXPECT_EQ(ReceiveAll(), "\x82!");
+  Send("\xff\xb3");
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(peer, 50), "\u00a0\u2502");
+}
+
+TEST_F(LinkTest, SettingsThatNameNothingUsableFailInit) {
+  int notATty = open("/dev/null", O_RDWR);
+  ASSERT_GE(notATty, 0);
+  const char* bad[] = {
+      "fd:999", "bogus", "", "fd:", "fd:-1", "fd:3x", "telnet:", "utf8:", "utf8:bogus",
+      "telnet:utf8:stdio", "/nonexistent/ttyS0", "/dev/null", "dev/ttyS0",
+  };
+  for (const char* s : bad) {
+    SCOPED_TRACE(s);
+    EnvGuard g("FOSSIL_COM1", s);
+    EXPECT_NE(link.Init(0), kFossilSignature);
+    EXPECT_EQ(link.Status(0), 0);
+    Send("x");  // harmless on a port that did not open
+  }
+  close(notATty);
+}
+
+TEST_F(LinkTest, PortsAreNamedByTheirComNumber) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  ours = sv[0];
+  peer = sv[1];
+  EnvGuard com3("FOSSIL_COM3", "fd:" + std::to_string(ours));
+  EnvGuard com1bad("FOSSIL_COM1", "fd:999");
+  ASSERT_EQ(link.Init(2), kFossilSignature);
+  link.Send(2, reinterpret_cast<const std::uint8_t*>("3"), 1);
+  link.Flush(2);
+  EXPECT_EQ(ReadFor(peer, 50), "3");
+  EXPECT_NE(link.Init(0), kFossilSignature);
+  link.Deinit(2);
+  EXPECT_EQ(link.Status(2), 0);
+}
+
+TEST_F(LinkTest, Port255IsTheSessionWithoutACaller) {
+  EnvGuard g("FOSSIL_COM256", "bogus");
+  link.Init(255);
+  EXPECT_EQ(link.Status(255), 0);
+  link.Send(255, reinterpret_cast<const std::uint8_t*>("x"), 1);
+  link.Flush(255);
+  EXPECT_EQ(link.Receive(255), 0);
+  link.SetDtr(255, false);
+  link.Purge(255);
+  link.Break(255, true);
+  link.Break(255, false);
+  link.Deinit(255);
+  EXPECT_EQ(link.Status(255), 0);
+}
+
+TEST_F(LinkTest, WhichSettingsAreStandardInputAndOutput) {
+  struct Case {
+    std::optional<std::string> setting;
+    bool stdio;
+  };
+  const Case cases[] = {
+      {std::nullopt, true}, {"stdio", true}, {"utf8:stdio", true}, {"telnet:stdio", true},
+      {"fd:3", false},      {"/dev/ttyS0", false}, {"bogus", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting.value_or("(unset)"));
+    EnvGuard g("FOSSIL_COM1", c.setting);
+    EXPECT_EQ(host::LinkUsesStdio(0), c.stdio);
+  }
+  EXPECT_FALSE(host::LinkUsesStdio(255));
+}
+
+// A pseudo-terminal: the driver opens the slave by its path, the test plays
+// the caller on the master.
+class PtyLinkTest : public LinkTest {
+ protected:
+  int master = -1, slave = -1;
+  termios original{};
+
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(slave, &original), 0);
+  }
+  void TearDown() override {
+    LinkTest::TearDown();
+    if (master >= 0) close(master);
+    close(slave);
+  }
+  void OpenDevice() {
+    setenv("FOSSIL_COM1", ttyname(slave), 1);
+    ASSERT_EQ(link.Init(0), kFossilSignature);
+  }
+};
+
+TEST_F(PtyLinkTest, DeviceIsRawAndGivenBackAtDeinit) {
+  OpenDevice();
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave, &now), 0);
+  EXPECT_FALSE(now.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&original));
+
+  EXPECT_TRUE(link.Status(0) & st::kCarrier);
+  Send("a\nb\xb3");
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(master, 50), "a\nb\xb3");  // no CR added, 8 bits through
+  WriteAll(master, "x\x03\r\x7f");
+  EXPECT_EQ(ReceiveAll(), "x\x03\r\x7f");  // no signal, no CR-to-LF, no editing
+  EXPECT_TRUE(link.Status(0) & st::kOutputEmpty);
+  link.Break(0, true);
+  link.Break(0, false);
+
+  link.Deinit(0);
+  ASSERT_EQ(tcgetattr(slave, &now), 0);
+  EXPECT_EQ(now.c_lflag, original.c_lflag);
+  EXPECT_EQ(now.c_iflag, original.c_iflag);
+  EXPECT_EQ(now.c_oflag, original.c_oflag);
+}
+
+TEST_F(PtyLinkTest, HangUpOfTheOtherEndIsCarrierLoss) {
+  OpenDevice();
+  ASSERT_TRUE(link.Status(0) & st::kCarrier);
+  close(master);
+  master = -1;
+  EXPECT_FALSE(link.Status(0) & st::kCarrier);
+  EXPECT_EQ(link.Receive(0), 0);  // no wait for a caller who is gone
+}
+
+TEST_F(PtyLinkTest, LoweringDtrOnATerminalWithoutModemLinesEndsTheLine) {
+  OpenDevice();
+  link.SetDtr(0, false);
+  EXPECT_FALSE(link.Status(0) & st::kCarrier);
+}
+
+// Runs body in a child process and returns its exit code (-1 when it did not
+// end normally).
+template <class Body>
+int InChild(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(LinkTest, StdioIsTheDefaultAndEndsWithTheInput) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  peer = sv[1];
+  WriteAll(peer, "hi\n");
+  shutdown(peer, SHUT_WR);
+  int code = InChild([&] {
+    close(sv[1]);
+    dup2(sv[0], 0);
+    dup2(sv[0], 1);
+    close(sv[0]);
+    unsetenv("FOSSIL_COM1");
+    if (!host::LinkUsesStdio(0)) return 10;
+    if (link.Init(0) != kFossilSignature) return 11;
+    std::string line;
+    while (link.Status(0) & st::kCarrier) {
+      if (!(link.Status(0) & st::kDataWaiting)) continue;
+      line.push_back(static_cast<char>(link.Receive(0)));
+    }
+    std::string reply = "got:" + line;
+    link.Deinit(0);
+    // Input ended, but output still works: a fresh Init writes the answer.
+    if (link.Init(0) != kFossilSignature) return 12;
+    link.Send(0, reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size());
+    link.Deinit(0);  // what is still buffered leaves at Deinit
+    return 0;
+  });
+  close(sv[0]);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFor(peer, 200), "got:hi\n");
+}
+
+TEST_F(LinkTest, StdioTerminalIsRawWhileOpenAndGivenBackAtExit) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios original{};
+  ASSERT_EQ(tcgetattr(slave, &original), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, 0);
+    dup2(slave, 1);
+    if (link.Init(0) != kFossilSignature) _exit(11);
+    link.Send(0, reinterpret_cast<const std::uint8_t*>("R"), 1);
+    link.Flush(0);
+    std::uint8_t b = link.Receive(0);
+    link.Send(0, &b, 1);
+    link.Flush(0);
+    std::exit(0);  // no Deinit: the exit hook gives the terminal back
+  }
+  EXPECT_EQ(ReadUntil(master, 'R'), "");
+  termios during{};
+  ASSERT_EQ(tcgetattr(slave, &during), 0);
+  EXPECT_FALSE(during.c_lflag & (ICANON | ISIG));
+  WriteAll(master, "\x03");  // raw: the byte, not an interrupt
+  EXPECT_EQ(ReadFor(master, 500), "\x03");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, original.c_lflag);
+  close(master);
+  close(slave);
+}
+
+}  // namespace
