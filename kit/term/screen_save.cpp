@@ -54,6 +54,15 @@ void RestoreScreenRegion(ScreenSave&& save) {
     return;
 
   const int x = s[ss::kCursorX], y = s[ss::kCursorY];
+  // The whole screen also brings back the bar page that showed (page 10:
+  // the bar off, all 25 rows the door's), with the door's window to match.
+  // Page 0 means no bar was ever set up and there is nothing to bring back.
+  const std::uint8_t page = s[ss::kPage];
+  const bool whole = w + h == kScreenCols + kScreenRows && page >= 1 && page <= 10;
+  // Switching the bar off blanks rows 24-25, so that comes before the
+  // cells, which hold what the door had there.
+  if (whole && page == 10) ShowStatusBar(20);
+
   console::GotoXY(x, y);
   console::SetTextAttr(s[ss::kAttr]);
   Terminal.RemoteAttr = s[ss::kAttr];
@@ -62,12 +71,8 @@ void RestoreScreenRegion(ScreenSave&& save) {
                 s.data() + ss::kHeaderSize + static_cast<std::size_t>(i) * rowBytes, rowBytes);
   console::MarkDirty();
 
-  // The whole screen: the bar page that showed, drawn again (page 10 keeps
-  // the bar off), with the door's window to match. Page 0 means no bar was
-  // ever set up, and there is nothing to bring back.
-  const std::uint8_t page = s[ss::kPage];
-  if (w + h == kScreenCols + kScreenRows && page >= 1 && page <= 10) {
-    ShowStatusBar(static_cast<std::uint8_t>(page + 10));
-    console::GotoXY(x, y);  // in the window as it now is
+  if (whole) {
+    if (page != 10) ShowStatusBar(static_cast<std::uint8_t>(page + 10));  // drawn afresh
+    console::GotoXY(x, y);  // again: the window may have changed under the first move
   }
 }
