@@ -104,6 +104,7 @@ TEST_F(LocalInterpretersTest, AvatarCommands) {
       {"unknown command is text", "\x16\x0f", "\x16\x0f", 12, 10, 7},
       {"clear screen", "\x0c", "\x16\x01\x03\x0c", 1, 1, 3},
       {"pattern", "\x16\x19\x02" "ab\x03", "ababab", 16, 10, 7},
+      {"a pattern inside a pattern is dropped", "\x16\x19\x05\x16\x19\x01" "ab\x02", "", 10, 10, 7},
       {"pattern of nothing", "\x16\x19\x00\x04"s, "", 10, 10, 7},
       {"pattern too long for the sequence", "\x16\x19\xfcZ", "\x16\x19\xfcZ", 14, 10, 7},
   };
@@ -168,7 +169,10 @@ TEST_F(LocalInterpretersTest, AvatarAreas) {
 }
 
 // Random junk through the whole device: no crash, no hang, the cursor stays
-// on the screen and the window is whole.
+// on the screen and the window is whole. The macro half's waits, pauses,
+// commands and codes are left out: they act as designed, not as junk.
+bool ActsAsMacro(char c) { return c == 0x01 || c == 0x06 || c == 0x0B || c == 0x17 || c == 0x18; }
+
 TEST_F(LocalInterpretersTest, JunkLeavesTheScreenSound) {
   const std::string flavours[] = {"\x1b[;0123456789ABCDHJKLMfmsu", "\x16\x19\x0c\x01\x02\x08\x0a\x0d\x0e\x03\x05"};
   for (const std::string& alphabet : flavours) {
@@ -177,8 +181,8 @@ TEST_F(LocalInterpretersTest, JunkLeavesTheScreenSound) {
       SetUp();
       std::string junk;
       for (int i = 0; i < 300; ++i) {
-        if (rng() % 3 == 0) junk += static_cast<char>(rng() % 256);
-        else junk += alphabet[rng() % alphabet.size()];
+        char c = rng() % 3 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+        junk += ActsAsMacro(c) ? ' ' : c;
       }
       Write(junk);
       EXPECT_GE(console::WhereX(), 1);

@@ -106,7 +106,7 @@ TEST_F(TextDeviceTest, CentredLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    console::ClrScr();
+    SetUp();
     At(5, 4);
     Write(c.line);
     EXPECT_EQ(screen::CharAt(c.column, 4), 'T');
