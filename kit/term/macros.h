@@ -1,7 +1,7 @@
 // The macro half of the output expansion: the board's ^F and ^K codes and
 // the control characters that act instead of being shown.
 //
-// For now every character stands for itself and no code yields text.
+// The rules live in macro_codes.cpp.
 #pragma once
 
 #include "util/pstring.h"
