@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/node" "$work/board" "$work/door"
 "$build/make_board" "$top/demo/board.txt" "$work/node" "$work/board"
 cp "$build/vok_user" "$work/door/"
-cp "$top"/door/art/VOK_USER.* "$work/door/"
+cp "$build"/VOK_USER.* "$work/door/"
 # VOK_USER.CFG: user file directory, private level, handles, list colour,
 # hidden text, list style (1: side bars).
 printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n' \
