@@ -48,8 +48,8 @@ struct OutOfKeys {};
 class ScriptKeyboard final : public host::Keyboard {
  public:
   std::deque<std::uint8_t> keys;
-  // Run in order whenever the keys are used up and the door asks for more;
-  // a check may type the next keys.
+  // Run in order whenever the keys are used up and the door waits (output
+  // polls the keys too, but never waits); a check may type the next keys.
   std::deque<std::function<void()>> checks;
   int idlePolls = 0;
   void Type(std::string_view s) { for (char c : s) keys.push_back(static_cast<std::uint8_t>(c)); }
@@ -64,12 +64,14 @@ class ScriptKeyboard final : public host::Keyboard {
   void Extended(std::uint8_t scan) { keys.push_back(0); keys.push_back(scan); }
   void Left() { Extended(scan::kLeft); }
   void Right() { Extended(scan::kRight); }
+  // Runs the next check when the door waits with no keys left.
+  void Waiting() {
+    if (!keys.empty() || checks.empty()) return;
+    auto check = std::move(checks.front());
+    checks.pop_front();
+    check();
+  }
   bool KeyWaiting() override {
-    if (keys.empty() && !checks.empty()) {
-      auto check = std::move(checks.front());
-      checks.pop_front();
-      check();
-    }
     if (!keys.empty()) return true;
     if (++idlePolls > 20000) throw OutOfKeys{};
     return false;
@@ -81,6 +83,24 @@ class ScriptKeyboard final : public host::Keyboard {
   }
 };
 
+// The fake clock, which also tells the keyboard when the door waits.
+class ScriptClock final : public host::Clock {
+ public:
+  std::uint32_t ticks = 1;
+  host::LocalTime now;
+  ScriptKeyboard* keyboard = nullptr;
+  std::uint32_t Ticks() override { return ticks; }
+  host::LocalTime Now() override { return now; }
+  void SleepMs(unsigned ms) override {
+    ticks += static_cast<std::uint32_t>((ms * 182 + 9999) / 10000);
+    if (keyboard) keyboard->Waiting();
+  }
+  void WaitForInput(unsigned) override {
+    ++ticks;
+    if (keyboard) keyboard->Waiting();
+  }
+};
+
 struct TestUser {
   std::string name, handle, location;
   std::int32_t uploads = 0, downloads = 0;
@@ -89,6 +109,7 @@ struct TestUser {
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    clock.keyboard = &keyboard;
     console::Reset();
     ResetKeyInput();
     ResetSessionClock();
@@ -195,8 +216,8 @@ class DoorTest : public ::testing::Test {
   }
 
   std::string dir;
-  fakes::FakeClock clock;
   ScriptKeyboard keyboard;
+  ScriptClock clock;
   fakes::FakeLink link;
   host::ScopedHost<host::Clock> g1{clock};
   host::ScopedHost<host::Keyboard> g2{keyboard};
