@@ -112,3 +112,5 @@ String DefaultLangText(std::uint16_t n) {
 }
 
 String LangText(std::uint16_t n) { return DefaultLangText(n); }
+
+String CurrentLanguageName() { return String("Default"); }

@@ -12,3 +12,6 @@ String LangText(std::uint16_t n);
 
 // The built-in default of text n, or the empty string.
 String DefaultLangText(std::uint16_t n);
+
+// The name of the language in use, as the status bar shows it.
+String CurrentLanguageName();

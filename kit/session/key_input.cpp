@@ -20,6 +20,8 @@ void ResetKeyInput() { KeyInput = KeyInputState{}; }
 
 namespace {
 
+void PresentBeforeWait() { console::Present(true); }
+
 constexpr std::size_t kQueueFeedLimit = 250;   // a queue is fed only below this
 constexpr std::size_t kMaxCsiParams = 16;      // parameter bytes kept of one sequence
 constexpr int kFollowerPolls = 10;             // 10 waits of 10 ms: 100 ms
@@ -31,19 +33,19 @@ void QueueExtended(std::uint8_t code) {
   QueueRemote(std::string_view(pair, 2));
 }
 
-// Waits up to 100 ms for the next byte from the caller.
+// Waits up to 100 ms for the next byte from the caller: up to ten delays of
+// 10 ms, the link polled before each and once more after the last. A plain
+// delay rather than a wait on input, so that a key waiting on the local
+// keyboard cannot cut the 100 ms short.
 bool NextByteWithin100ms(std::uint8_t& b) {
-  for (int i = 0; i < kFollowerPolls; ++i) {
+  for (int i = 0; i <= kFollowerPolls; ++i) {
     if (CharWaiting()) {
       b = ReceiveChar();
       return true;
     }
+    if (i == kFollowerPolls) break;
     FlushLinkOutput();
-    host::CurrentClock().WaitForInput(10);
-  }
-  if (CharWaiting()) {
-    b = ReceiveChar();
-    return true;
+    host::CurrentClock().SleepMs(10);
   }
   return false;
 }
@@ -93,44 +95,80 @@ int FinalKey(char f) {
   }
 }
 
-// ESC [ has been read: parameter bytes (digits and ";") and one final byte
-// make one sequence. A known sequence becomes its extended key; an unknown
-// complete one is dropped whole.
+bool IsParameterByte(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }     // 0-9 : ; < = > ?
+bool IsIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool IsFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+// The first number of a parameter string ("11" of "11;2"), or -1.
+int FirstParameter(std::string_view params) {
+  int n = -1;
+  for (char c : params) {
+    if (c < '0' || c > '9') break;
+    n = (n < 0 ? 0 : n) * 10 + (c - '0');
+    if (n > 999) return -1;
+  }
+  return n;
+}
+
+// The key of a complete ESC [ sequence, or -1.
+int CsiKey(std::string_view params, std::uint8_t final) {
+  const char f = static_cast<char>(final);
+  if (params.find_first_not_of("0123456789;") != std::string_view::npos) return -1;
+  if (f == '~') {
+    const int n = FirstParameter(params);
+    return n < 0 ? -1 : TildeKey(n);
+  }
+  if (params.empty()) return FinalKey(f);
+  if (f >= 'A' && f <= 'D') {
+    // Modified cursor keys: ESC [ 1 ; 5 C is Ctrl-Right, other modifiers
+    // give the plain key.
+    const bool ctrl = params.size() >= 2 && params.substr(params.size() - 2) == ";5";
+    if (ctrl && f == 'C') return scan::kCtrlRight;
+    if (ctrl && f == 'D') return scan::kCtrlLeft;
+    return FinalKey(f);
+  }
+  if (f == 'H' || f == 'F') return FinalKey(f);
+  return -1;
+}
+
+// ESC [ has been read: parameter bytes, intermediate bytes and one final
+// byte make one sequence. A known sequence becomes its extended key; an
+// unknown complete one is dropped whole. A byte that cannot belong to a
+// sequence (a control byte, DEL, a byte above 0x7E) ends it as raw bytes:
+// ESC, "[", what came between, and that byte.
 void DecodeCsi() {
-  std::string params;
+  PString<kMaxCsiParams> params;
   std::uint8_t b;
   for (;;) {
     b = NextByteUnbounded();
-    if ((b >= '0' && b <= '9') || b == ';') {
-      if (params.size() < kMaxCsiParams) params += static_cast<char>(b);
-      continue;
+    if (IsParameterByte(b)) {
+      params.push_back(static_cast<char>(b));  // the excess of a long one is dropped
+    } else if (!IsIntermediateByte(b)) {
+      break;
     }
-    break;
   }
-  const char f = static_cast<char>(b);
-  int key = -1;
-  if (f == '~') {
-    std::size_t semi = params.find(';');
-    std::string first = params.substr(0, semi);
-    if (!first.empty() && first.size() <= 3) key = TildeKey(std::stoi(first));
-  } else if (params.empty()) {
-    key = FinalKey(f);
-  } else if (f >= 'A' && f <= 'D') {
-    // Modified cursor keys (ESC [ 1 ; 5 C is Ctrl-Right).
-    bool ctrl = params.size() >= 2 && params.substr(params.size() - 2) == ";5";
-    if (ctrl && f == 'C') key = scan::kCtrlRight;
-    else if (ctrl && f == 'D') key = scan::kCtrlLeft;
-    else key = FinalKey(f);
-  } else if (f == 'H' || f == 'F') {
-    key = FinalKey(f);
+  if (!IsFinalByte(b)) {
+    QueueRemote("\x1b[");
+    QueueRemote(params);
+    char c = static_cast<char>(b);
+    QueueRemote(std::string_view(&c, 1));
+    return;
   }
+  const int key = CsiKey(params, b);
   if (key >= 0) QueueExtended(static_cast<std::uint8_t>(key));
 }
 
+// ESC O has been read: ESC O P-S are F1-F4, ESC O A-D, H and F the cursor
+// keys, Home and End; other final bytes are dropped, anything else is raw.
 void DecodeSs3() {
   std::uint8_t y;
   if (!NextByteWithin100ms(y)) {
     QueueRemote("\x1b" "O");
+    return;
+  }
+  if (!IsFinalByte(y)) {
+    char raw[3] = {'\x1b', 'O', static_cast<char>(y)};
+    QueueRemote(std::string_view(raw, 3));
     return;
   }
   int key = -1;
@@ -180,6 +218,11 @@ void DecodeRemoteByte(std::uint8_t b) {
   }
 }
 
+void InitKeyInput() {
+  AddPreWaitHook(PresentBeforeWait);
+  AddPreWaitHook(FlushLinkOutput);
+}
+
 bool DoorKeyPressed() {
   if (!Session.KitActive) return console::KeyPressed();
   SessionTick();
@@ -199,7 +242,11 @@ bool DoorKeyPressed() {
   }
   if (!Session.LocalMode) {
     FlushLinkOutput();
-    if (KeyInput.RemoteKeyQueue.size() < kQueueFeedLimit && CharWaiting())
+    // One status request per poll: the driver may wait a little when asked
+    // twice in a row while output is pending.
+    if (!CharWaiting())
+      KeyInput.lastRemoteWasCr = false;  // the LF or NUL of CR LF comes with its CR
+    else if (KeyInput.RemoteKeyQueue.size() < kQueueFeedLimit)
       DecodeRemoteByte(ReceiveChar());
   }
   bool result = !KeyInput.LocalKeyQueue.empty() || !KeyInput.RemoteKeyQueue.empty();

@@ -37,6 +37,12 @@ extern KeyInputState KeyInput;
 
 void ResetKeyInput();
 
+// Registers what must run before every wait of ReleaseTimeSlice: the local
+// screen is presented and the caller's pending output handed to the
+// connection, so nothing shown waits behind a sleeping door. DoorStart calls
+// it once; calling it again adds nothing.
+void InitKeyInput();
+
 // One poll of both sides; true when a key is queued.
 bool DoorKeyPressed();
 // Waits for a key and returns its first byte (an extended key on two calls).

@@ -23,6 +23,15 @@ namespace {
 
 constexpr std::uint16_t kTicksPerMinute = 1092;
 
+// Marks a minute deduction in progress for as long as it runs, also when it
+// ends the program by a throw.
+struct DeductionGuard {
+  DeductionGuard() { SessionClock.deducting = true; }
+  ~DeductionGuard() { SessionClock.deducting = false; }
+  DeductionGuard(const DeductionGuard&) = delete;
+  DeductionGuard& operator=(const DeductionGuard&) = delete;
+};
+
 // The status bar's time fields, rewritten in place between full redraws.
 void QuickRefresh() {
   const std::uint8_t page = ExitInfo.StatusPage();
@@ -73,10 +82,10 @@ void SessionTick() {
   }
   // The minute handler's output polls keys and so comes back here; the
   // counters of a minute are updated before the handler runs, and a nested
-  // step leaves deducting to the outer one, so no minute is charged twice
-  // and the time left never goes below 0.
+  // step leaves deducting to the outer one, so no minute is charged twice.
+  // The time left never goes below 0: the session ends when it reaches 0.
   if (!SessionClock.deducting) {
-    SessionClock.deducting = true;
+    DeductionGuard guard;
     while (SessionClock.TimeTicks >= kTicksPerMinute) {
       SessionClock.TimeTicks = static_cast<std::uint16_t>(SessionClock.TimeTicks - kTicksPerMinute);
       std::uint16_t left = ExitInfo.TimeLimit();
@@ -86,12 +95,8 @@ void SessionTick() {
       user.SetMinutesUsed(static_cast<std::int16_t>(user.MinutesUsed() + 1));
       if (SessionClock.MinuteHandler) SessionClock.MinuteHandler(left);
       ShowStatusBar(static_cast<std::uint8_t>(ExitInfo.StatusPage() + 10));
-      if (left == 0 || left > 60000) {
-        SessionClock.deducting = false;
-        Halt(0);
-      }
+      if (left == 0 || left > 60000) Halt(0);
     }
-    SessionClock.deducting = false;
   }
   QuickRefresh();
 }

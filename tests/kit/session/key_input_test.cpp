@@ -1,27 +1,26 @@
-// Key input: the caller's decoding table, queue order and the pair rule.
+// Key input: the caller's decoding table and its timing, queue order and the
+// pair rule, the inactivity warning and disconnect, delays in ticks, the
+// pre-wait hooks and the bounded wait for output.
 #include "kit/session/key_input.h"
 
 #include <gtest/gtest.h>
 
-#include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
-#include "kit/term/console.h"
-#include "kit/term/link.h"
-#include "tests/support/fake_link.h"
-#include "tests/support/fakes.h"
+#include <deque>
+#include <utility>
+
+#include "kit/session/runtime.h"
+#include "tests/kit/session/session_fixture.h"
 
 namespace {
 
-class KeyInputTest : public ::testing::Test {
+using namespace std::string_literals;
+
+class KeyInputTest : public session_test::SessionTest {
  protected:
   void SetUp() override {
-    console::Reset();
-    ResetKeyInput();
-    ResetSessionClock();
-    ResetSessionState();
-    ResetRemoteLink();
-    Session.KitActive = true;
-    SetPort(0);
+    SessionTest::SetUp();
+    Remote();
+    ExitInfo.SetTimeLimit(100);
   }
   // All keys the caller's bytes decode to.
   std::string Decode(std::string_view bytes) {
@@ -31,52 +30,151 @@ class KeyInputTest : public ::testing::Test {
     KeyInput.RemoteKeyQueue.clear();
     return r;
   }
-  fakes::FakeClock clock;
-  fakes::FakeKeyboard keyboard;
-  fakes::FakeLink link;
-  host::ScopedHost<host::Clock> g1{clock};
-  host::ScopedHost<host::Keyboard> g2{keyboard};
-  host::ScopedLink g3{link};
+  // Polls until the program ends; the ticks it took.
+  std::uint32_t TicksUntilHalt(std::uint32_t limit) {
+    std::uint32_t start = clock.ticks;
+    try {
+      while (clock.ticks - start < limit) {
+        DoorKeyPressed();
+        clock.Advance(1);
+      }
+    } catch (const ProgramHalt& h) {
+      EXPECT_EQ(h.code, 0);
+      return clock.ticks - start;
+    }
+    ADD_FAILURE() << "no halt";
+    return 0;
+  }
 };
 
-TEST_F(KeyInputTest, CallerSequencesBecomeExtendedKeys) {
-  using namespace std::string_literals;
+TEST_F(KeyInputTest, CallerBytesDecodeByTheTable) {
   struct Case { const char* name; std::string in, out; } cases[] = {
-      {"up", "\x1b[A"s, "\0\x48"s},
-      {"down", "\x1b[B"s, "\0\x50"s},
-      {"right", "\x1b[C"s, "\0\x4d"s},
-      {"left", "\x1b[D"s, "\0\x4b"s},
-      {"home", "\x1b[H"s, "\0\x47"s},
-      {"end K", "\x1b[K"s, "\0\x4f"s},
-      {"pgup V", "\x1b[V"s, "\0\x49"s},
-      {"ins ~", "\x1b[2~"s, "\0\x52"s},
-      {"del ~", "\x1b[3~"s, "\0\x53"s},
-      {"f1 ~", "\x1b[11~"s, "\0\x3b"s},
-      {"f10 ~", "\x1b[21~"s, "\0\x44"s},
-      {"f6 ~", "\x1b[17~"s, "\0\x40"s},
-      {"ss3 f2", "\x1bOQ"s, "\0\x3c"s},
-      {"shift-tab", "\x1b[Z"s, "\0\x0f"s},
-      {"ctrl-right", "\x1b[1;5C"s, "\0\x74"s},
-      {"unknown dropped", "\x1b[99x"s, ""s},
-      {"esc alone", "\x1b"s, "\x1b"s},
-      {"esc x", "\x1bx"s, "\x1bx"s},
-      {"del", "\x7f"s, "\0\x53"s},
-      {"bel", "\x07"s, "\0\x53"s},
-      {"ctrl-r", "\x12"s, "\0\x49"s},
-      {"ctrl-c", "\x03"s, "\0\x51"s},
-      {"ctrl-a", "\x01"s, "\0\x73"s},
-      {"nul pair", "\0\x48"s, "\0\x48"s},
-      {"lone nul", "\0"s, ""s},
-      {"cr lf", "\r\nx"s, "\rx"s},
-      {"cr nul", "\r\0x"s, "\rx"s},
-      {"lf alone", "\n"s, "\n"s},
-      {"plain", "ab"s, "ab"s},
+      {"up", "\x1b[A"s, "\0\x48"s},          {"down", "\x1b[B"s, "\0\x50"s},
+      {"right", "\x1b[C"s, "\0\x4d"s},       {"left", "\x1b[D"s, "\0\x4b"s},
+      {"home H", "\x1b[H"s, "\0\x47"s},      {"end K", "\x1b[K"s, "\0\x4f"s},
+      {"end F", "\x1b[F"s, "\0\x4f"s},       {"pgup V", "\x1b[V"s, "\0\x49"s},
+      {"pgdn U", "\x1b[U"s, "\0\x51"s},      {"ins @", "\x1b[@"s, "\0\x52"s},
+      {"shift-tab Z", "\x1b[Z"s, "\0\x0f"s}, {"home 1~", "\x1b[1~"s, "\0\x47"s},
+      {"ins 2~", "\x1b[2~"s, "\0\x52"s},     {"del 3~", "\x1b[3~"s, "\0\x53"s},
+      {"end 4~", "\x1b[4~"s, "\0\x4f"s},     {"pgup 5~", "\x1b[5~"s, "\0\x49"s},
+      {"pgdn 6~", "\x1b[6~"s, "\0\x51"s},    {"home 7~", "\x1b[7~"s, "\0\x47"s},
+      {"end 8~", "\x1b[8~"s, "\0\x4f"s},     {"f1 11~", "\x1b[11~"s, "\0\x3b"s},
+      {"f5 15~", "\x1b[15~"s, "\0\x3f"s},    {"f6 17~", "\x1b[17~"s, "\0\x40"s},
+      {"f10 21~", "\x1b[21~"s, "\0\x44"s},   {"f1 O P", "\x1bOP"s, "\0\x3b"s},
+      {"f4 O S", "\x1bOS"s, "\0\x3e"s},      {"up O A", "\x1bOA"s, "\0\x48"s},
+      {"home O H", "\x1bOH"s, "\0\x47"s},    {"end O F", "\x1bOF"s, "\0\x4f"s},
+      {"ctrl-right", "\x1b[1;5C"s, "\0\x74"s}, {"ctrl-left", "\x1b[1;5D"s, "\0\x73"s},
+      {"shift-up is up", "\x1b[1;2A"s, "\0\x48"s}, {"modified del", "\x1b[3;5~"s, "\0\x53"s},
+      // Unknown complete sequences are dropped whole, never leaking bytes.
+      {"unknown final", "\x1b[99x"s, ""s},   {"unknown tilde 16", "\x1b[16~"s, ""s},
+      {"unknown tilde 22", "\x1b[22~"s, ""s}, {"private params", "\x1b[?1h"s, ""s},
+      {"intermediate", "\x1b[1 q"s, ""s},    {"unknown O", "\x1bOx"s, ""s},
+      {"huge param", "\x1b[99999999999999999999~"s, ""s},
+      // A byte that cannot belong to a sequence ends it as raw bytes.
+      {"csi then cr", "\x1b[\r"s, "\x1b[\r"s}, {"csi params then esc", "\x1b[12\x1b"s, "\x1b[12\x1b"s},
+      {"ss3 then cr", "\x1bO\r"s, "\x1bO\r"s},
+      {"esc alone", "\x1b"s, "\x1b"s},       {"esc x", "\x1bx"s, "\x1bx"s},
+      {"esc esc", "\x1b\x1b"s, "\x1b\x1b"s}, {"esc O alone", "\x1bO"s, "\x1bO"s},
+      {"del", "\x7f"s, "\0\x53"s},           {"bel", "\x07"s, "\0\x53"s},
+      {"ctrl-r", "\x12"s, "\0\x49"s},        {"ctrl-c", "\x03"s, "\0\x51"s},
+      {"ctrl-a", "\x01"s, "\0\x73"s},        {"ctrl-f", "\x06"s, "\0\x74"s},
+      {"ctrl-v", "\x16"s, "\0\x52"s},        {"nul pair", "\0\x48"s, "\0\x48"s},
+      {"nul code not decoded", "\0\x7f"s, "\0\x7f"s}, {"lone nul", "\0"s, ""s},
+      {"cr lf", "\r\nx"s, "\rx"s},           {"cr nul", "\r\0x"s, "\rx"s},
+      {"cr cr", "\r\r"s, "\r\r"s},           {"lf alone", "\n"s, "\n"s},
+      {"plain", "ab\xe9"s, "ab\xe9"s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     KeyInput.lastRemoteWasCr = false;
     EXPECT_EQ(Decode(c.in), c.out);
   }
+}
+
+// A clock counted in milliseconds and a link whose bytes arrive at given
+// times, for the waits on the byte after ESC and after NUL.
+class MsClock final : public host::Clock {
+ public:
+  std::uint64_t ms = 0;
+  std::uint32_t Ticks() override { return static_cast<std::uint32_t>(1 + ms * 182 / 10000); }
+  host::LocalTime Now() override { return {}; }
+  void SleepMs(unsigned n) override { ms += n; }
+  void WaitForInput(unsigned n) override { ms += n; }
+};
+
+class TimedLink final : public host::Link {
+ public:
+  explicit TimedLink(MsClock& c) : clock_(c) {}
+  std::deque<std::pair<std::uint64_t, std::uint8_t>> bytes;  // arrival time, byte
+  bool carrier = true;
+  std::uint16_t Init(std::uint16_t) override { return host::kFossilSignature; }
+  void Deinit(std::uint16_t) override {}
+  std::uint16_t Status(std::uint16_t) override {
+    std::uint16_t s = host::link_status::kOutputEmpty;
+    if (carrier) s |= host::link_status::kCarrier;
+    if (!bytes.empty() && bytes.front().first <= clock_.ms) s |= host::link_status::kDataWaiting;
+    return s;
+  }
+  void Send(std::uint16_t, const std::uint8_t*, std::size_t) override {}
+  std::uint8_t Receive(std::uint16_t) override {
+    std::uint8_t b = bytes.front().second;
+    bytes.pop_front();
+    return b;
+  }
+  void SetDtr(std::uint16_t, bool) override {}
+  void Purge(std::uint16_t) override {}
+  void Break(std::uint16_t, bool) override {}
+  void Flush(std::uint16_t) override {}
+
+ private:
+  MsClock& clock_;
+};
+
+TEST_F(KeyInputTest, TheByteAfterEscOrNulIsAwaitedFor100Ms) {
+  struct Case { const char* name; std::string lead; std::uint64_t at; std::string out; } cases[] = {
+      {"esc [ at 90 ms", "\x1b"s, 90, "\0\x48"s},
+      {"esc [ at 110 ms", "\x1b"s, 110, "\x1b"s},
+      {"nul code at 90 ms", "\0"s, 90, "\0\x48"s},
+      {"nul code at 110 ms", "\0"s, 110, ""s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MsClock ms;
+    TimedLink timed(ms);
+    host::ScopedHost<host::Clock> useClock(ms);
+    host::ScopedLink useLink(timed);
+    ResetKeyInput();
+    ResetSessionClock();
+    timed.bytes.push_back({0, static_cast<std::uint8_t>(c.lead[0])});
+    // ESC "[" "A" is Up; NUL "H" is the pair of Up too.
+    if (c.lead == "\x1b") timed.bytes.push_back({c.at, '['});
+    timed.bytes.push_back({c.at, c.lead == "\x1b" ? 'A' : 'H'});
+    DoorKeyPressed();
+    EXPECT_LE(ms.ms, 110u);
+    EXPECT_EQ(std::string(KeyInput.RemoteKeyQueue.view()).substr(0, c.out.size()), c.out);
+  }
+}
+
+// After ESC "[" the rest of the sequence is awaited for as long as the
+// session lasts; a carrier loss ends that wait and the session.
+TEST_F(KeyInputTest, AnOpenSequenceWaitsUntilTheCarrierGoes) {
+  MsClock ms;
+  TimedLink timed(ms);
+  host::ScopedHost<host::Clock> useClock(ms);
+  host::ScopedLink useLink(timed);
+  timed.bytes = {{0, 0x1b}, {0, '['}, {5000, '1'}, {1000000000, 'A'}};
+  static TimedLink* drop;
+  static MsClock* at;
+  drop = &timed;
+  at = &ms;
+  AddPreWaitHook([] {
+    if (at->ms > 60000) drop->carrier = false;
+  });
+  EXPECT_THROW(DoorKeyPressed(), ProgramHalt);
+  EXPECT_GT(ms.ms, 60000u);
+  const std::string log = ReadFile("ra.log");
+  ASSERT_GE(log.size(), 15u);
+  EXPECT_EQ(log.substr(log.size() - 15), "Carrier lost.\r\n");
 }
 
 TEST_F(KeyInputTest, LocalKeysFirstButACallerPairStaysTogether) {
@@ -88,15 +186,135 @@ TEST_F(KeyInputTest, LocalKeysFirstButACallerPairStaysTogether) {
   EXPECT_FALSE(KeyInput.LastKeyWasLocal);
   EXPECT_EQ(DoorReadKey(), 'q');
   EXPECT_TRUE(KeyInput.LastKeyWasLocal);
+
+  // Both queued: the local key, its pair, then the caller's keys in order.
+  keyboard.Type("a");
+  keyboard.Extended(0x50);
+  link.Type("xy");
+  for (int i = 0; i < 4; ++i) DoorKeyPressed();
+  std::string got;
+  for (int i = 0; i < 5; ++i) got += DoorReadKey();
+  EXPECT_EQ(got, "a\0\x50xy"s);
+}
+
+TEST_F(KeyInputTest, ReadKeyInDropsExtendedKeysAndOtherKeys) {
+  link.Type("\x1b[Ax\x7fY\r");
+  EXPECT_EQ(DoorReadKeyIn("\r"), '\r');
+  EXPECT_TRUE(KeyInput.RemoteKeyQueue.empty());
+  DoorKeyPressed();         // a poll with nothing waiting ends the CR's pair
+  link.Type("\0\x0dN"s);  // the code byte of a pair is no Enter
+  EXPECT_EQ(DoorReadKeyIn("\rN"), 'N');
+}
+
+TEST_F(KeyInputTest, AFullQueueIsNotFed) {
+  KeyInput.RemoteKeyQueue = std::string(250, 'k');
+  link.Type("z");
+  DoorKeyPressed();
+  EXPECT_EQ(link.incoming.size(), 1u);
+  KeyInput.RemoteKeyQueue.erase(0);
+  DoorKeyPressed();
+  EXPECT_TRUE(link.incoming.empty());
+  EXPECT_EQ(KeyInput.RemoteKeyQueue.back(), 'z');
+}
+
+TEST_F(KeyInputTest, InactivityWarnsAtThreeMinutesAndDisconnectsAtFour) {
+  KeyInput.InactivityHandler = DefaultInactivityHandler;
+  SessionClock.TimeFrozen = true;
+  DoorKeyPressed();
+  // A key part way resets the count.
+  for (int i = 0; i < 2000; ++i) {
+    clock.Advance(1);
+    DoorKeyPressed();
+  }
+  link.Type("k");
+  DoorKeyPressed();
+  EXPECT_EQ(DoorReadKey(), 'k');
+  EXPECT_EQ(KeyInput.InactivityTicks, 0);
+  EXPECT_EQ(Output(), "");
+
+  std::uint32_t start = clock.ticks;
+  while (Output().empty() && clock.ticks - start < 5000) {
+    clock.Advance(1);
+    DoorKeyPressed();
+  }
+  EXPECT_EQ(clock.ticks - start, 3 * 1092u + 3);
+  TicksUntilHalt(5000);
+  EXPECT_EQ(clock.ticks - start, 4 * 1092u + 4);
+  EXPECT_EQ(Output(), "* User Inactivity Timeout, Disconnecting *\x07\r\n");
+  EXPECT_FALSE(link.dtr);
+  const std::string log = ReadFile("ra.log");
+  const std::string line = "Keyboard inactivity timeout. User disconnected.\r\n";
+  ASSERT_GE(log.size(), line.size());
+  EXPECT_EQ(log.substr(log.size() - line.size()), line);
+  EXPECT_EQ(log.find("Keyboard"), log.rfind("Keyboard"));  // one line
+}
+
+TEST_F(KeyInputTest, TheInactivityWarningText) {
+  EXPECT_FALSE(DefaultInactivityHandler(3));
+  EXPECT_EQ(Output(), "You are about to be disconnected for inactivity!\x07\r\n");
+  EXPECT_FALSE(DefaultInactivityHandler(2));
+  EXPECT_FALSE(DefaultInactivityHandler(5));
+  EXPECT_EQ(Output(), "");
 }
 
 TEST_F(KeyInputTest, DelayCountsTicks) {
   struct Case { unsigned ms; std::uint32_t ticks; } cases[] = {{27, 0}, {28, 1}, {1000, 18}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.ms);
     std::uint32_t start = clock.ticks;
     DoorDelay(c.ms);
-    EXPECT_EQ(clock.ticks - start, c.ticks) << c.ms;
+    EXPECT_EQ(clock.ticks - start, c.ticks);
   }
+  // Keys that come during a delay stay queued.
+  link.Type("d");
+  DoorDelay(100);
+  EXPECT_EQ(KeyInput.RemoteKeyQueue.view(), "d");
+}
+
+TEST_F(KeyInputTest, ThePreWaitHooksPresentTheScreenAndFlushTheLink) {
+  fakes::RecordingScreen recording;
+  host::ScopedHost<host::Screen> useScreen(recording);
+  InitKeyInput();
+  InitKeyInput();  // nothing twice
+  EXPECT_EQ(Multitasker.hookCount, 2u);
+  console::Write("x");
+  const int flushes = link.flushes;
+  ReleaseTimeSlice();
+  EXPECT_EQ(recording.presents, 1);
+  EXPECT_EQ(link.flushes, flushes + 1);
+}
+
+// A link whose output never drains, as with a caller that stopped reading:
+// the driver declares the carrier lost after its stall limit, and every wait
+// for output must end then.
+class StuckLink final : public host::Link {
+ public:
+  int statusCalls = 0;
+  int dropAfter = 50;
+  std::uint16_t Init(std::uint16_t) override { return host::kFossilSignature; }
+  void Deinit(std::uint16_t) override {}
+  std::uint16_t Status(std::uint16_t) override {
+    return ++statusCalls < dropAfter ? host::link_status::kCarrier : 0;
+  }
+  void Send(std::uint16_t, const std::uint8_t*, std::size_t) override {}
+  std::uint8_t Receive(std::uint16_t) override { return 0; }
+  void SetDtr(std::uint16_t, bool) override {}
+  void Purge(std::uint16_t) override {}
+  void Break(std::uint16_t, bool) override {}
+  void Flush(std::uint16_t) override {}
+};
+
+TEST_F(KeyInputTest, WaitsForOutputEndWhenTheCarrierGoes) {
+  StuckLink stuck;
+  host::ScopedLink useLink(stuck);
+  WaitOutputSent();
+  EXPECT_GE(stuck.statusCalls, stuck.dropAfter);
+  stuck.statusCalls = 0;
+  EXPECT_TRUE(DefaultInactivityHandler(4));
+  EXPECT_GE(stuck.statusCalls, stuck.dropAfter);
+  stuck.statusCalls = 0;
+  DefaultMinuteHandler(0);
+  EXPECT_GE(stuck.statusCalls, stuck.dropAfter);
 }
 
 }  // namespace
