@@ -5,18 +5,24 @@
 
 #include "kit/services/date_format.h"
 #include "kit/services/ra_config.h"
+#include "kit/session/kit_dirs.h"
 #include "kit/session/session_state.h"
 #include "platform/host.h"
 #include "util/text.h"
 
-void WriteLog(std::string_view text) {
+std::string LogFilePath() {
+  // An empty name in CONFIG.RA (or a program directory too long for the
+  // field) leaves the kit's own log beside the program.
+  std::string name(ConfigRa.LogFileName().view());
+  if (name.empty()) return std::string(KitDirs.ProgramDir.view()) + "DOLK.LOG";
   // "*N" in the name stands for the node. The name is upper-cased only to
   // find it: on Linux an upper-cased path names a different file.
-  std::string name(ConfigRa.LogFileName().view());
   std::size_t at = std::string(UpperStr(name).view()).find("*N");
   if (at != std::string::npos) name.replace(at, 2, NumToStr(Session.NodeNumber).view());
-  if (name.empty()) return;
+  return name;
+}
 
+void WriteLog(std::string_view text) {
   std::string line = "> ";
   if (ConfigRa.LogStyle() == 0) {
     line += std::string(FormatDate(DateString(), 4).substr(0, 6)) + " ";
@@ -30,7 +36,7 @@ void WriteLog(std::string_view text) {
 
   // Appending with creation when missing; an existing log is never truncated.
   host::FileHandle f;
-  if (host::CurrentFiles().OpenAppend(name, f) != 0) return;
+  if (host::CurrentFiles().OpenAppend(LogFilePath(), f) != 0) return;
   host::CurrentFiles().Write(f, line.data(), line.size());
   host::CurrentFiles().Close(f);
 }

@@ -1,7 +1,12 @@
 // The board's log: one line per event, in the board's own layout.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+// The file the next line goes to: CONFIG.RA's log name with "*N" replaced by
+// the node number, or DOLK.LOG in the program's directory when it is empty.
+std::string LogFilePath();
 
 // Appends one line to the log. Failures are not reported.
 void WriteLog(std::string_view text);

@@ -1,6 +1,82 @@
-// The board's configuration images.
+// The board's configuration images and their reader.
 #include "kit/services/ra_config.h"
+
+#include <iostream>
+
+#include "kit/session/kit_dirs.h"
+#include "kit/session/runtime.h"
+#include "platform/host.h"
+#include "util/text.h"
 
 ConfigRaImage ConfigRa;
 ModemRaImage ModemRa;
 RaConfigState RaConfig;
+
+void ResetRaConfig() {
+  ConfigRa = ConfigRaImage{};
+  ModemRa = ModemRaImage{};
+  RaConfig = RaConfigState{};
+}
+
+namespace {
+
+constexpr std::uint16_t kFirstCompatibleVersion = 0x200;
+constexpr std::uint8_t kShareRead = host::open_mode::kRead | host::open_mode::kDenyWrite;
+
+// Opens dir1 + name1, else dir2 + name2, read-only deny-write.
+bool OpenEither(std::string_view path1, std::string_view path2, host::FileHandle& f) {
+  auto& files = host::CurrentFiles();
+  return files.Open(path1, kShareRead, f) == host::kOk || files.Open(path2, kShareRead, f) == host::kOk;
+}
+
+// Reads up to n bytes from an open file into image and closes it; a shorter
+// file leaves the rest of the image as it was. I/O errors are run-time errors.
+void ReadImage(host::FileHandle f, std::uint8_t* image, std::size_t n) {
+  auto& files = host::CurrentFiles();
+  std::size_t got = 0;
+  int err = files.Read(f, image, n, got);
+  if (err != host::kOk) {
+    files.Close(f);
+    CheckIo(err);
+  }
+  CheckIo(files.Close(f));
+}
+
+}  // namespace
+
+void WriteConfigDefaults() {
+  // A program directory too long for the 60-character field leaves the name
+  // empty; WriteLog then uses the full ProgramDir + "DOLK.LOG", never a cut
+  // path.
+  String log = KitDirs.ProgramDir + "DOLK.LOG";
+  if (log.size() <= 60 && KitDirs.ProgramDir.size() + 8 <= String::kCapacity) ConfigRa.SetLogFileName(log);
+  ConfigRa.SetStatusBarBack(7);
+  ConfigRa.SetChatMarkFore(7);
+}
+
+bool LoadRaConfig() {
+  RaConfig.BbsDir.clear();
+  if (auto ra = host::GetEnv("RA"); ra && !Trim(*ra).empty()) {
+    if (ra->size() > String::kCapacity) PathOrHalt(*ra);
+    RaConfig.BbsDir = AddDirSeparator(*ra);
+  }
+
+  host::FileHandle f;
+  if (!OpenEither(PathOrHalt(KitDirs.StartDir, "Config.Ra"), PathOrHalt(RaConfig.BbsDir, "Config.RA"), f)) {
+    std::cout << "\xfe Error opening CONFIG.RA!\r\n" << std::flush;
+  } else {
+    ReadImage(f, ConfigRa.bytes.data(), ConfigRa.bytes.size());
+    RaConfig.ConfigLoaded = true;
+  }
+
+  RaConfig.BbsDir = RaConfig.ConfigLoaded ? AddDirSeparator(ConfigRa.SystemDir()) : String();
+  if (ConfigRa.MultiNode() == 0) KitDirs.ExitInfoPath = FullPath(PathOrHalt(RaConfig.BbsDir, "EXITINFO.BBS"));
+  if (ConfigRa.Version() < kFirstCompatibleVersion) return false;
+
+  if (!OpenEither(PathOrHalt(KitDirs.StartDir, "Modem.Ra"), PathOrHalt(RaConfig.BbsDir, "Modem.RA"), f)) {
+    std::cout << "\xfe Error opening MODEM.RA\r\n" << std::flush;
+  } else {
+    ReadImage(f, ModemRa.bytes.data(), ModemRa.bytes.size());
+  }
+  return true;
+}

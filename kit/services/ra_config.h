@@ -14,3 +14,16 @@ struct RaConfigState {
 };
 
 extern RaConfigState RaConfig;
+
+void ResetRaConfig();
+
+// The defaults start-up writes into the cleared CONFIG.RA image: the log in
+// the program's directory, a black on light grey bar, a light grey chat mark.
+void WriteConfigDefaults();
+
+// Reads CONFIG.RA (StartDir first, then the RA directory) and, for a
+// compatible version, MODEM.RA; sets BbsDir and, on a single-node board,
+// ExitInfoPath. Returns false when the configuration is missing or older
+// than version 0x200. Messages reach standard output; a read error after an
+// open is a run-time error.
+bool LoadRaConfig();

@@ -2,6 +2,39 @@
 // as the ExitInfo image), DORINFO1.DEF and UserOn.BBS.
 #pragma once
 
+#include <cstdint>
+
 #include "util/exit_info.h"
+#include "util/small_records.h"
 
 extern ExitInfoImage ExitInfo;
+
+struct DropFilesState {
+  bool ExitInfoLoaded = false;   // the image holds the contents of EXITINFO.BBS
+  bool DorInfoRead = false;      // DORINFO1.DEF opened and gave the port
+  bool UserOnFound = false;      // start-up found the caller's UserOn.BBS record
+  std::int32_t UserOnRecNo = 0;  // its position in UserOn.BBS, from 0
+  UserOnRecord UserOn;           // the record as found at start-up
+};
+
+extern DropFilesState DropFiles;
+
+void ResetDropFiles();
+
+// Reads EXITINFO.BBS (KitDirs.ExitInfoPath) into the image; a file that does
+// not open ends the program with exit code 0 after a message.
+void ReadExitInfo();
+
+// Writes the image back over the first 2363 bytes of EXITINFO.BBS, in place
+// and flushed to disk; a longer file keeps its tail, a shorter one grows.
+// Without an image read, or when the file does not open, ends the program
+// with exit code 0 (after a message in the second case).
+void WriteExitInfo();
+
+// Reads the port from DORINFO1.DEF and finds the caller's UserOn.BBS record,
+// which sets NodeNumber and NodeKnown.
+void ReadDorInfo();
+
+// Puts the caller's current name, handle and city into the caller's
+// UserOn.BBS record, if that record still belongs to the caller.
+void UpdateUserOn();

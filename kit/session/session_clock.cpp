@@ -6,6 +6,7 @@
 #include "kit/services/language.h"
 #include "kit/services/log.h"
 #include "kit/session/drop_files.h"
+#include "kit/session/exit_handler.h"
 #include "kit/session/key_input.h"
 #include "kit/session/runtime.h"
 #include "kit/session/session_state.h"
@@ -75,6 +76,7 @@ void CountTicks() {
 }
 
 void SessionTick() {
+  CheckSignals();  // SIGHUP, SIGTERM and SIGINT end the session here
   CountTicks();
   if (!Session.LocalMode && !CarrierPresent()) {
     WriteLog("Carrier lost.");

@@ -3,7 +3,9 @@
 // sequence, or plain characters.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 struct RemoteTerminalState {
   bool AnsiMode = false;         // the caller's terminal takes ANSI
@@ -12,6 +14,10 @@ struct RemoteTerminalState {
 };
 
 extern RemoteTerminalState Terminal;
+
+// Entry i is the ANSI colour number of PC colour i; the table is its own
+// inverse, so it also maps ANSI colours back to PC colours.
+inline constexpr std::array<std::uint8_t, 8> AnsiColourTable = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void ResetRemoteTerminal();
 

@@ -13,6 +13,17 @@
 
 #include "util/pstring.h"
 
+struct TextDeviceState {
+  PString<10> ColourCodeBuffer;  // the colour code being collected, from its "`"
+  String StopKeys;               // keys that stop the output; NUL in front once stopped
+  bool Installed = false;        // the door text device is standard output
+};
+
+extern TextDeviceState TextDevice;
+
+// Empties the colour code and the stop keys (the device stays as it is).
+void ResetTextDevice();
+
 // At program load: std::cout shows on the local screen only.
 void InstallLocalOutput();
 // Called once by DoorStart after the link is open.
@@ -25,6 +36,11 @@ bool DoorDeviceInstalled();
 // Writes bytes to the local screen only (the console's own channel).
 void WriteLocalOutput(std::string_view bytes);
 
+// Sends bytes to the caller after the text the piece being processed has
+// produced so far: every send made while output is processed goes through
+// here (or through standard output), so the caller gets it in order.
+void SendToCaller(std::string_view bytes);
+
 // Processes one piece of output (re-entrant: a write made while a piece is
 // processed is processed nested inside it).
 void DeviceWriteBuffer(std::string_view piece);
@@ -35,5 +51,9 @@ String ExpandChar(char c);
 
 // Stop keys of the output in progress.
 void SetStopKeys(std::string_view keys);
+// True once a stop key came (it stays readable), or, without stop keys,
+// when any key is waiting.
 bool CheckStop();
+// Waits for the stop, reads the stop key, throws away what the caller has
+// not received yet and ends the stop.
 char AcknowledgeStop();

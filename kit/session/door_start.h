@@ -1,0 +1,40 @@
+// Kit start-up: the kit's initialisation at program load and DoorStart, which
+// finds the board, reads its configuration and drop files, opens the link
+// and puts the kit's text device on standard output.
+#pragma once
+
+#include <string_view>
+
+#include "kit/session/kit_dirs.h"
+
+struct DoorStartState {
+  bool BbsDetected = false;     // DetectBbs found a compatible Remote Access board
+  bool AttachTerminal = false;  // KitMain: draw the local screen on the terminal the
+                                //   program runs in, unless the caller is on it
+};
+
+extern DoorStartState DoorStartInfo;
+
+void ResetDoorStart();
+
+// At program load: ProgramDir from the path the program was started as,
+// LoadDir and StartDir from the current directory, the clock and session
+// back to their load state. A path longer than 255 characters ends the
+// program with a message.
+void KitInit(std::string_view argv0);
+
+// Called once by the door, first thing: ends the program with exit code 0
+// when no usable board is found or EXITINFO.BBS cannot be read.
+void DoorStart();
+
+// Finds CONFIG.RA and reads the configuration; halts with " \xfe No BBS
+// system detected, halting !" or " \xfe Incompatible Remote Access version".
+void DetectBbs();
+
+// Whether name exists in the current directory, else in the directory the
+// environment variable names.
+bool FindBbsFile(std::string_view name, std::string_view variable);
+
+// Opens the caller's link: in remote mode, the port from DORINFO1.DEF (COM1
+// when there was none) and the FOSSIL initialisation.
+void OpenLink();

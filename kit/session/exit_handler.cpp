@@ -1,0 +1,159 @@
+// The exit path: KitMain, the exit handler, run-time error lines and the
+// signals that end a session.
+#include "kit/session/exit_handler.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "kit/services/log.h"
+#include "kit/services/node_files.h"
+#include "kit/session/door_start.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/runtime.h"
+#include "kit/session/session_state.h"
+#include "kit/session/status_bar.h"
+#include "kit/term/console.h"
+#include "kit/term/link.h"
+#include "kit/term/text_device.h"
+#include "platform/host.h"
+#include "platform/local_terminal.h"
+#include "util/text.h"
+
+// Language file (kit/services/language.h).
+void CloseLanguage();
+
+ExitState KitExit;
+KitSignalState KitSignals;
+
+void ResetExitState() {
+  KitExit = ExitState{};
+  KitSignals.Hangup = 0;
+  KitSignals.Terminate = 0;
+}
+
+namespace {
+
+// The run-time error number of an end that is no halt and no run-time error
+// of the kit's own: the run time's "unhandled exception".
+constexpr int kUnhandledException = 217;
+
+void OnHangup(int) { KitSignals.Hangup = 1; }
+void OnTerminate(int sig) { KitSignals.Terminate = sig; }
+
+// Runs one exit step. A halt inside it ends the step only; a run-time error
+// ends the step, is logged, and becomes the exit code unless one is set.
+template <class F>
+void Step(F step) {
+  try {
+    step();
+  } catch (const ProgramHalt&) {
+  } catch (const RunTimeErrorExit& e) {
+    WriteLog(RunTimeErrorText(e.code, e.address));
+    if (KitExit.ExitCode == 0) {
+      KitExit.ExitCode = e.code;
+      KitExit.ErrorAddressSet = true;
+      KitExit.ErrorAddress = e.address;
+    }
+  }
+}
+
+}  // namespace
+
+std::string RunTimeErrorText(int code, std::uint32_t address) {
+  auto hex16 = [](std::uint16_t v) {
+    return std::string(HexByte(static_cast<std::uint8_t>(v >> 8)).view()) +
+           std::string(HexByte(static_cast<std::uint8_t>(v)).view());
+  };
+  return "Runtime error " + std::string(NumToStr(code).view()) + " at " +
+         hex16(static_cast<std::uint16_t>(address >> 16)) + ":" +
+         hex16(static_cast<std::uint16_t>(address)) + " within door, back to the BBS.";
+}
+
+void InstallKitSignals() {
+  struct sigaction sa{};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a signal ends the door's wait at once
+  sa.sa_handler = OnHangup;
+  sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_handler = OnTerminate;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void CheckSignals() {
+  if (KitExit.HandlerRunning) return;
+  if (KitSignals.Hangup) {
+    WriteLog("Carrier lost.");
+    Halt(0);
+  }
+  if (int sig = KitSignals.Terminate) {
+    WriteLog(std::string("Terminated by signal ") + (sig == SIGINT ? "SIGINT" : "SIGTERM") + ".");
+    Halt(0);
+  }
+}
+
+void ExitHandler() {
+  if (KitExit.HandlerRunning) return;
+  KitExit.HandlerRunning = true;
+  if (Session.KitActive) {
+    // The bar goes, but EXITINFO.BBS keeps the page that showed.
+    Step([] {
+      std::uint8_t page = ExitInfo.StatusPage();
+      ShowStatusBar(10);
+      ExitInfo.SetStatusPage(page);
+    });
+    if (KitExit.ExitCode > 0 && KitExit.ErrorAddressSet)
+      Step([] { WriteLog(RunTimeErrorText(KitExit.ExitCode, KitExit.ErrorAddress)); });
+    // After a hang-up nobody reads what is still queued.
+    Step([] {
+      if (!KitSignals.Hangup && CarrierPresent()) {
+        std::cout.flush();
+        WaitOutputSent();
+      }
+    });
+    Step([] {
+      if (!Session.LocalMode) FossilDeinit();
+    });
+    Step([] { CloseLanguage(); });
+    Step([] { WriteExitInfo(); });
+    Step([] { RestoreLocalOutput(); });
+    Step([] { ClearUserDoes(); });
+  }
+  Step([] {
+    console::NoSound();
+    if (!KitDirs.LoadDir.empty()) CheckIo(host::CurrentFiles().ChangeDir(KitDirs.LoadDir));
+  });
+  std::cout.flush();
+  console::Present(true);
+  KitExit.HandlerDone = true;
+}
+
+int RunKitProgram(std::string_view argv0, void (*doorMain)()) {
+  ResetExitState();
+  try {
+    KitInit(argv0);
+    doorMain();
+  } catch (const ProgramHalt& h) {
+    KitExit.ExitCode = h.code;
+  } catch (const RunTimeErrorExit& e) {
+    KitExit.ExitCode = e.code;
+    KitExit.ErrorAddressSet = true;
+    KitExit.ErrorAddress = e.address;
+  } catch (...) {
+    KitExit.ExitCode = kUnhandledException;
+    KitExit.ErrorAddressSet = true;
+  }
+  ExitHandler();
+  return KitExit.ExitCode;
+}
+
+int KitMain(int argc, char** argv, void (*doorMain)()) {
+  InstallLocalOutput();
+  InstallKitSignals();
+  host::SetCellSource([] { return static_cast<const std::uint8_t*>(console::Cells()); });
+  host::InstallScreenCapture();
+  DoorStartInfo.AttachTerminal = true;
+  return RunKitProgram(argc > 0 && argv[0] ? argv[0] : "", doorMain);
+}

@@ -1,0 +1,275 @@
+// Remote terminal sequences: each kit operation changes the local console at
+// once and sends the caller the shortest AVATAR or ANSI sequence that does
+// the same, or plain characters.
+#include "kit/term/remote_sequences.h"
+
+#include <iostream>
+#include <string>
+
+#include "kit/services/ra_config.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/key_input.h"
+#include "kit/session/runtime.h"
+#include "kit/session/session_state.h"
+#include "kit/term/console.h"
+#include "kit/term/local_avatar.h"
+#include "kit/term/text_device.h"
+#include "platform/host.h"
+#include "util/text.h"
+
+RemoteTerminalState Terminal;
+
+void ResetRemoteTerminal() { Terminal = RemoteTerminalState{}; }
+
+namespace {
+
+bool ColourTerminal() { return Terminal.AnsiMode || Terminal.AvatarMode; }
+
+void Out(std::string_view s) { std::cout.write(s.data(), static_cast<std::streamsize>(s.size())); }
+
+// ESC [ ... m for attribute a on a terminal known to show r.
+std::string AnsiColour(std::uint8_t a, std::uint8_t r) {
+  const int f = AnsiColourTable[a & 7], b = AnsiColourTable[(a >> 4) & 7];
+  const bool aBold = a & 0x08, aBlink = a & 0x80;
+  bool fg, bg, bold, blink;
+  std::string list;
+  if (((r & 0x08) && !aBold) || ((r & 0x80) && !aBlink)) {
+    // Intensity or blink cannot be switched off alone: start from a reset.
+    list = "0;";
+    fg = f != 7;
+    bg = b != 0;
+    bold = aBold;
+    blink = aBlink;
+  } else {
+    fg = (a & 0x07) != (r & 0x07);
+    bg = (a & 0x70) != (r & 0x70);
+    bold = (a & 0x08) != (r & 0x08);
+    blink = (a & 0x80) != (r & 0x80);
+  }
+  if (bold && aBold) list += "1;";
+  if (blink && aBlink) list += "5;";
+  if (fg) list += {'3', static_cast<char>('0' + f), ';'};
+  if (bg) list += {'4', static_cast<char>('0' + b), ';'};
+  if (!list.empty()) list.pop_back();
+  return "\x1b[" + list + "m";
+}
+
+// The shortest ANSI move from the cursor to (x, y); of equally short ones
+// the first candidate.
+std::string AnsiMove(int x, int y) {
+  const int wx = console::WhereX(), wy = console::WhereY();
+  const std::string sx = std::to_string(x), sy = std::to_string(y);
+  std::string best = "\x1b[" + sy + ";" + sx + "H";
+  auto consider = [&best](std::string c) {
+    if (c.size() < best.size()) best = std::move(c);
+  };
+  if (x == 1) consider("\x1b[" + sy + "H");
+  if (y == 1) consider("\x1b[;" + sx + "H");
+  if (x == 1 && y == 1) consider("\x1b[H");
+  if (x == wx) {
+    int d = y - wy;
+    consider("\x1b[" + std::to_string(d < 0 ? -d : d) + (d < 0 ? "A" : "B"));
+  }
+  if (y == wy) {
+    int d = x - wx;
+    consider("\x1b[" + std::to_string(d < 0 ? -d : d) + (d < 0 ? "D" : "C"));
+  }
+  return best;
+}
+
+// Writes s through the device until the cursor reaches the goal; a write
+// that leaves the cursor where it was (output stopped, the edge of the
+// window) ends it.
+template <class Pred>
+void WriteWhile(std::string_view s, Pred more) {
+  while (more()) {
+    const int x = console::WhereX(), y = console::WhereY();
+    Out(s);
+    if (console::WhereX() == x && console::WhereY() == y) return;
+  }
+}
+
+// The node's message file: the node-file directory, else the board's.
+String NodeMessagePath() {
+  String dir = ConfigRa.NodeFileDir();
+  String path = dir.empty() ? RaConfig.BbsDir : AddBackslash(dir);
+  return path + "NODE" + NumToStr(Session.NodeNumber) + ".RA";
+}
+
+// Reads the whole message file; false when it does not open.
+bool ReadNodeMessages(std::string_view path, std::string& text) {
+  host::Files& files = host::CurrentFiles();
+  host::FileHandle f;
+  if (files.Open(path, host::open_mode::kRead, f) != host::kOk) return false;
+  char block[512];
+  for (;;) {
+    std::size_t got = 0;
+    int err = files.Read(f, block, sizeof block, got);
+    if (err != host::kOk) {
+      files.Close(f);
+      CheckIo(err);
+    }
+    if (got == 0) break;
+    text.append(block, got);
+  }
+  CheckIo(files.Close(f));
+  return true;
+}
+
+// Shows the lines of a message: ^A waits for Enter, the rest is output.
+void ShowMessageText(std::string_view text) {
+  std::size_t pos = 0;
+  const std::size_t end = std::min(text.find('\x1a'), text.size());  // ^Z ends a text file
+  while (pos < end) {
+    std::size_t eol = text.find('\n', pos);
+    if (eol == std::string_view::npos || eol > end) eol = end;
+    std::string_view line = text.substr(pos, eol - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = line.substr(0, 255);  // the rest of a longer line is skipped
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+      if (i < line.size() && line[i] != '\x01') continue;
+      Out(line.substr(from, i - from));
+      if (i < line.size()) DoorReadKeyIn("\x0d");
+      from = i + 1;
+    }
+    Out("\r\n");
+    pos = eol + 1;
+  }
+}
+
+}  // namespace
+
+void SendColour() {
+  const std::uint8_t a = console::TextAttr(), r = Terminal.RemoteAttr;
+  if (a == r) return;
+  if (Terminal.AvatarMode) {
+    LocalAvatar.AvatarInsertMode = false;
+    if ((a ^ r) == 0x80 && (a & 0x80)) {
+      SendToCaller("\x16\x02");
+    } else {
+      const char seq[5] = {'\x16', '\x01', static_cast<char>(a & 0x7F), '\x16', '\x02'};
+      SendToCaller(std::string_view(seq, (a & 0x80) ? 5 : 3));
+    }
+  } else if (Terminal.AnsiMode) {
+    SendToCaller(AnsiColour(a, r));
+  }
+  if (ColourTerminal()) Terminal.RemoteAttr = a;
+}
+
+namespace {
+void AfterColourChange() {
+  if (Session.KitActive && ColourTerminal()) SendColour();
+}
+}  // namespace
+
+void DoorTextColor(std::uint8_t c) {
+  console::TextColor(c);
+  AfterColourChange();
+}
+
+void DoorTextBackground(std::uint8_t c) {
+  console::TextBackground(c);
+  AfterColourChange();
+}
+
+void DoorLowVideo() {
+  console::LowVideo();
+  AfterColourChange();
+}
+
+void DoorHighVideo() {
+  console::HighVideo();
+  AfterColourChange();
+}
+
+void DoorGotoXY(int x, int y) {
+  if (!Session.KitActive) {
+    console::GotoXY(x, y);
+    return;
+  }
+  if (x > 80) x = 80;
+  if (y > 25) y = 25;
+  if (ExitInfo.StatusPage() < 10 && y > 23) y = 23;  // the bar's rows are never written
+  const int wx = console::WhereX(), wy = console::WhereY();
+  if (x == wx && y == wy) return;
+  if (Terminal.AvatarMode) {
+    LocalAvatar.AvatarInsertMode = false;
+    if (x == wx && y == wy + 1) SendToCaller("\x16\x04");
+    else if (x == wx && y == wy - 1) SendToCaller("\x16\x03");
+    else if (x == wx + 1 && y == wy) SendToCaller("\x16\x06");
+    else if (x == wx - 1 && y == wy) SendToCaller("\x16\x05");
+    else {
+      const char seq[4] = {'\x16', '\x08', static_cast<char>(y), static_cast<char>(x)};
+      SendToCaller(std::string_view(seq, 4));
+    }
+    console::GotoXY(x, y);
+  } else if (Terminal.AnsiMode) {
+    SendToCaller(AnsiMove(x, y));
+    console::GotoXY(x, y);
+  } else {
+    // A plain terminal moves with line ends, spaces and backspaces; it
+    // cannot go up. A target left of column 1 counts as column 1.
+    if (x < 1) x = 1;
+    WriteWhile("\r\n", [y] { return console::WhereY() < y; });
+    WriteWhile(" ", [x] { return console::WhereX() < x; });
+    WriteWhile("\b", [x] { return console::WhereX() > x; });
+  }
+}
+
+void DoorClrScr() {
+  if (!Session.KitActive) {
+    console::ClrScr();
+    return;
+  }
+  Out("");
+  Out(":\b \b");  // completes a colour code left open; leaves nothing visible
+  console::SetTextAttr(3);
+  Terminal.RemoteAttr = 3;
+  console::ClrScr();
+  if (Terminal.AnsiMode && !Terminal.AvatarMode) {
+    SendToCaller("\x1b[0;36m\x1b[2J\x1b[H");
+  } else {
+    LocalAvatar.AvatarInsertMode = false;
+    SendToCaller("\x16\x01\x03\x0c");
+  }
+  ShowNodeMessages();
+}
+
+void ShowNodeMessages() {
+  if (ConfigRa.MultiNode() == 0) return;
+  if (!Session.NodeKnown) return;  // no node number of our own: no file is ours
+  const String path = NodeMessagePath();
+  std::string text;
+  if (!ReadNodeMessages(path, text)) return;
+  ShowMessageText(text);
+  // A file that cannot be erased would be shown again by the clear: it is
+  // shown once and stays on the screen.
+  if (host::CurrentFiles().Erase(path) != host::kOk) return;
+  DoorClrScr();
+}
+
+void DoorClrEol() {
+  if (!Session.KitActive) {
+    console::ClrEol();
+    return;
+  }
+  console::ClrEol();
+  if (Terminal.AvatarMode) {
+    LocalAvatar.AvatarInsertMode = false;
+    SendToCaller("\x16\x07");
+  } else if (Terminal.AnsiMode) {
+    SendToCaller("\x1b[K");
+  } else {
+    WriteWhile(" ", [] { return console::WhereX() < 80; });
+  }
+}
+
+void DoorRepeatChar(char c, std::uint8_t k) {
+  if (Terminal.AvatarMode && k > 2) {
+    const char seq[3] = {'\x19', c, static_cast<char>(k)};
+    Out(std::string_view(seq, 3));
+    k = 0;
+  }
+  if (k > 0) Out(std::string(k, c));
+}

@@ -1,0 +1,79 @@
+// The log: line layouts with a fixed clock, the log file's name, appending.
+#include "kit/services/log.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/services/ra_config.h"
+#include "kit/session/kit_dirs.h"
+#include "kit/session/session_state.h"
+#include "tests/support/board_fixture.h"
+#include "tests/support/fakes.h"
+
+namespace {
+
+using fixture::ReadBytes;
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRaConfig();
+    ResetKitDirs();
+    ResetSessionState();
+    clock.now.year = 1996;
+    clock.now.month = 3;
+    clock.now.day = 7;
+    clock.now.hour = 13;
+    clock.now.minute = 45;
+    clock.now.second = 10;
+    KitDirs.ProgramDir = (t.root + "/").c_str();
+  }
+  fixture::TempBoard t;
+  fakes::FakeClock clock;
+  host::ScopedHost<host::Clock> guard{clock};
+};
+
+TEST_F(LogTest, LineLayouts) {
+  struct Case { const char* name; int node; int style; const char* line; } cases[] = {
+      {"full", 1, 0, "> 07-Mar 13:45:10 RA01 Carrier lost.\r\n"},
+      {"node 12", 12, 0, "> 07-Mar 13:45:10 RA12 Carrier lost.\r\n"},
+      {"node 123", 123, 0, "> 07-Mar 13:45:10 RA123 Carrier lost.\r\n"},
+      {"short style", 3, 1, "> 13:45:10  Carrier lost.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = t.root + "/" + c.name + ".log";
+    ConfigRa.SetLogFileName(path);
+    ConfigRa.SetLogStyle(static_cast<std::uint8_t>(c.style));
+    Session.NodeNumber = static_cast<std::uint8_t>(c.node);
+    WriteLog("Carrier lost.");
+    EXPECT_EQ(ReadBytes(path), c.line);
+  }
+}
+
+TEST_F(LogTest, FileNamesNodeNumbersAndTheDefault) {
+  struct Case { const char* name; std::string field; int node; std::string file; } cases[] = {
+      {"*N upper", t.root + "/RA*N.LOG", 3, t.root + "/RA3.LOG"},
+      {"*n lower keeps case", t.root + "/ra*n.log", 12, t.root + "/ra12.log"},
+      {"no *N", t.root + "/ALL.LOG", 5, t.root + "/ALL.LOG"},
+      {"empty name", "", 1, t.root + "/DOLK.LOG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigRa.SetLogFileName(c.field);
+    Session.NodeNumber = static_cast<std::uint8_t>(c.node);
+    EXPECT_EQ(LogFilePath(), c.file);
+    WriteLog("x");
+    EXPECT_NE(ReadBytes(c.file).find("x\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(LogTest, AppendsToAnExistingLogAndCreatesAMissingOne) {
+  std::string path = t.root + "/RA.LOG";
+  ConfigRa.SetLogFileName(path);
+  WriteLog("first");
+  fixture::WriteBytes(path, "board line\r\n");
+  WriteLog("second");
+  EXPECT_EQ(ReadBytes(path), "board line\r\n> 07-Mar 13:45:10 RA01 second\r\n");
+}
+
+}  // namespace

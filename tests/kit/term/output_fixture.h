@@ -1,0 +1,72 @@
+// A fixture for the output path: fake host services, the kit in kit mode on
+// port 0 with the door text device as standard output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "kit/services/ra_config.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/key_input.h"
+#include "kit/session/session_clock.h"
+#include "kit/session/session_state.h"
+#include "kit/term/console.h"
+#include "kit/term/link.h"
+#include "kit/term/local_ansi.h"
+#include "kit/term/local_avatar.h"
+#include "kit/term/remote_sequences.h"
+#include "kit/term/text_device.h"
+#include "tests/support/fake_link.h"
+#include "tests/support/fakes.h"
+#include "tests/support/screen_assert.h"
+
+namespace testing_output {
+
+enum class Caller { kPlain, kAnsi, kAvatar };
+
+class OutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console::Reset();
+    ResetKeyInput();
+    ResetSessionClock();
+    ResetSessionState();
+    ResetRemoteLink();
+    ResetRemoteTerminal();
+    ResetLocalAnsi();
+    ResetLocalAvatar();
+    ResetTextDevice();
+    ExitInfo = ExitInfoImage{};
+    ExitInfo.SetStatusPage(10);
+    ConfigRa = ConfigRaImage{};
+    Session.KitActive = true;
+    SetPort(0);
+    InstallDoorDevice();
+  }
+  void TearDown() override { RestoreLocalOutput(); }
+
+  void SetCaller(Caller c) {
+    Terminal.AnsiMode = c == Caller::kAnsi;
+    Terminal.AvatarMode = c == Caller::kAvatar;
+  }
+  // Writes to standard output as the door does.
+  static void Write(std::string_view s) { std::cout.write(s.data(), static_cast<std::streamsize>(s.size())); }
+  // Bytes sent to the caller since the last call.
+  std::string Sent() { return link.TakeSent(); }
+  // Puts the local cursor at (x, y) without sending anything.
+  static void At(int x, int y) { console::GotoXY(x, y); }
+
+  fakes::FakeClock clock;
+  fakes::FakeKeyboard keyboard;
+  fakes::FakeLink link;
+  fakes::RecordingScreen screenFake;
+  host::ScopedHost<host::Clock> g1{clock};
+  host::ScopedHost<host::Keyboard> g2{keyboard};
+  host::ScopedHost<host::Screen> g3{screenFake};
+  host::ScopedLink g4{link};
+};
+
+}  // namespace testing_output
