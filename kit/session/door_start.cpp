@@ -20,6 +20,7 @@
 #include "platform/host.h"
 #include "platform/linux_link.h"
 #include "platform/local_terminal.h"
+#include "platform/monitor_server.h"
 #include "util/multitasker.h"
 #include "util/text.h"
 
@@ -105,6 +106,7 @@ void DoorStart() {
   if (DoorStartInfo.AttachTerminal &&
       (Session.LocalMode || !host::LinkUsesStdio(static_cast<std::uint16_t>(Session.ComPort - 1))))
     host::AttachLocalTerminal(0, 1);
+  if (DoorStartInfo.AttachTerminal) host::StartMonitorServer(host::MonitorSocketPath());
   OpenLink();
   InstallDoorDevice();
   SessionTick();

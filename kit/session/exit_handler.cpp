@@ -18,6 +18,7 @@
 #include "kit/term/text_device.h"
 #include "platform/host.h"
 #include "platform/local_terminal.h"
+#include "platform/monitor_server.h"
 #include "util/text.h"
 
 // Language file (kit/services/language.h).
@@ -127,6 +128,7 @@ void ExitHandler() {
   });
   std::cout.flush();
   console::Present(true);
+  host::StopMonitorServer();  // after monitors have had the last screen
   KitExit.HandlerDone = true;
 }
 
