@@ -1,0 +1,4 @@
+// The user information screen.
+#include "door/user_info.h"
+
+void ShowUserInfo() {}
