@@ -101,6 +101,8 @@ void SearchList() {
   int row = kFirstRow;
   // Slot 1 of the page buffer is the scratch record; the page is reloaded
   // whenever the search ends with results shown or is stopped.
+  // An empty file ends the search at once, without a message.
+  if (!ScanRecord(0, 1)) return;
   for (std::int32_t r = 0; ScanRecord(r, 1); ++r) {
     UserView u = Slot(1);
     const String field = ShowHandles() ? String(u.Handle()) : String(u.Name());
