@@ -30,6 +30,8 @@
 #include "kit/session/status_bar.h"
 #include "kit/term/console.h"
 #include "kit/term/link.h"
+#include "kit/term/local_ansi.h"
+#include "kit/term/local_avatar.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
 #include "tests/support/fake_link.h"
@@ -66,7 +68,10 @@ class ScriptKeyboard final : public host::Keyboard {
   void Right() { Extended(scan::kRight); }
   // Runs the next check when the door waits with no keys left.
   void Waiting() {
-    if (!keys.empty() || checks.empty()) return;
+    // Keys the kit has polled into its queues are not used up yet either.
+    if (!keys.empty() || checks.empty() || !KeyInput.LocalKeyQueue.empty() ||
+        !KeyInput.RemoteKeyQueue.empty())
+      return;
     auto check = std::move(checks.front());
     checks.pop_front();
     check();
@@ -118,7 +123,13 @@ class DoorTest : public ::testing::Test {
     ResetStatusBar();
     ResetMultitasker();
     ResetKitDirs();
-    Terminal = RemoteTerminalState{};
+    ResetRemoteTerminal();
+    ResetLocalAnsi();
+    ResetLocalAvatar();
+    ResetTextDevice();
+    // A plain terminal cannot move the cursor up: the door's screens are
+    // drawn for callers with ANSI (or AVATAR).
+    Terminal.AnsiMode = true;
     ExitInfo = ExitInfoImage{};
     ConfigRa = ConfigRaImage{};
     ModemRa = ModemRaImage{};

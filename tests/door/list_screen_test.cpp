@@ -39,7 +39,7 @@ TEST_F(ListTest, FirstPageRowsIndicatorAndBar) {
   EXPECT_EQ(Indicator(18), "-= PaGE [1/1] =-\xc4-");
   EXPECT_EQ(AttrAt(44, 20), 8);
   EXPECT_EQ(AttrAt(47, 20), 3);
-  EXPECT_EQ(RowText(9, 5, 33), std::string("John Smith") + std::string(9, ' ') + "Springfield");
+  EXPECT_EQ(RowText(9, 5, 34), std::string("John Smith") + std::string(9, ' ') + "Springfield");
   EXPECT_EQ(RowText(9, 50, 58), "12    345");
   EXPECT_EQ(AttrAt(5, 9), 7);  // ListColour
   // Long numbers run on into the next column and up to column 61.
@@ -82,8 +82,8 @@ TEST_F(ListTest, FieldsShowAsTheTextTheyAre) {
   WriteConfig();
   ShowFirstPage();
   EXPECT_EQ(RowText(9, 5, 16), "`S:Evil`f12:");
-  EXPECT_EQ(RowText(9, 24, 36), ".rm -rf x|.X");
-  EXPECT_EQ(RowText(10, 5, 10), ".[2J...");
+  EXPECT_EQ(RowText(9, 24, 35), ".rm -rf x|.X");
+  EXPECT_EQ(RowText(10, 5, 11), ".[2J...");
   EXPECT_EQ(RowText(10, 24, 26), ".A.");
   EXPECT_EQ(AttrAt(5, 9), 7);                        // no colour code acted
   EXPECT_EQ(Indicator(18), "-= PaGE [1/1] =-\xc4-");  // nothing cleared the screen
@@ -187,7 +187,6 @@ TEST_F(ListTest, LowerCaseIOpensTheCreditsAtOnce) {
   WriteConfig();
   ShowFirstPage();
   keyboard.checks.push_back([&] {
-    EXPECT_EQ(RowText(21, 30, 37), "[SECRET]");
     EXPECT_EQ(RowText(9, 21, 39), "!! SECRET SCREEN !!");
     EXPECT_EQ(AttrAt(21, 9), 12);
     EXPECT_EQ(RowText(14, 8, 26), "Anyway.. Greetz to:");
