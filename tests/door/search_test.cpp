@@ -31,7 +31,6 @@ class SearchTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    Terminal.AnsiMode = true;  // so the local cursor can move up
     ResetUserInfo();
     ResetRecordScan();
   }
@@ -46,10 +45,7 @@ class SearchTest : public DoorTest {
     *hook = [this, hook, left] {
       seen.row21.push_back(RowText(21));
       if (RowText(21, 32, 50) == "  [END OF SEARCH]  ") seen.endAttr = AttrAt(34, 21);
-      // A key the kit has taken from the keyboard but the prompt not yet
-      // read is an answer already given.
-      const bool answered = !KeyInput.LocalKeyQueue.empty() || !KeyInput.RemoteKeyQueue.empty();
-      if (!answered && RowText(21, 33, 49) == kPressEnter) {
+      if (RowText(21, 33, 49) == kPressEnter) {
         std::vector<std::string> rows;
         for (int y = 9; y <= 19; ++y) rows.push_back(RowText(y, 5, 60));
         seen.pages.push_back(rows);
