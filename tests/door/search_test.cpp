@@ -305,5 +305,30 @@ TEST_F(SearchTest, ReadsTheFileInBlocks) {
   EXPECT_LT(files.reads, 40);  // 1000 records, far fewer reads
 }
 
+TEST_F(SearchTest, FromTheBarAStoppedSearchGivesThePageBack) {
+  WriteUsers(Numbered(30));
+  WriteConfig();
+  ShowFirstPage();
+  keyboard.checks.push_back([&] {
+    EXPECT_EQ(RowText(9, 5, 11), "User 1 ");
+    EXPECT_EQ(RowText(21, 33, 49), kPressEnter);
+    keyboard.Type("s");
+  });
+  keyboard.checks.push_back([&] {
+    // Back in the bar menu: the page and its indicator drawn again, the
+    // text forgotten, the bar on the art line.
+    EXPECT_EQ(RowText(20, 44, 61), "-= PaGE [1/3] =-\xc4-");
+    EXPECT_EQ(RowText(9, 5, 11), "User 1 ");
+    EXPECT_EQ(RowText(10, 5, 11), "User 2 ");
+    EXPECT_TRUE(Search.SearchText.empty());
+    EXPECT_EQ(RowText(21, 14, 19), "[NEXT]");
+    EXPECT_EQ(CharAt(2, 21), '\xb0');
+    keyboard.Keys("<\r");
+  });
+  keyboard.Keys(">>>>>\ruser\r");
+  EXPECT_EQ(Browse(), 0);
+  EXPECT_TRUE(keyboard.checks.empty());
+}
+
 }  // namespace
 }  // namespace door_test

@@ -316,5 +316,27 @@ TEST_F(UserInfoTest, NotFoundBlinks) {
   }
 }
 
+TEST_F(UserInfoTest, FromTheBarMenu) {
+  WriteUsers(Numbered(5));
+  WriteConfig();
+  ShowFirstPage();
+  keyboard.checks.push_back([&] {
+    EXPECT_EQ(RowText(8, 4, 19), "\xb4 USER 3`S NFO \xc3");
+    EXPECT_EQ(RowText(10, 5, 16), "NAME: User 3");
+    keyboard.Type("s");  // S is no stop here
+  });
+  keyboard.checks.push_back([&] {
+    EXPECT_EQ(RowText(8, 4, 60), kColumnHeading);
+    EXPECT_EQ(RowText(20, 44, 61), "-= PaGE [1/1] =-\xc4-");
+    EXPECT_EQ(RowText(11, 5, 10), "User 3");
+    EXPECT_TRUE(Search.SearchText.empty());
+    EXPECT_EQ(CharAt(2, 21), '\xb0');
+    keyboard.Keys("<\r");
+  });
+  keyboard.Keys(">>>>\ruser 3\r");
+  EXPECT_EQ(Browse(), 0);
+  EXPECT_TRUE(keyboard.checks.empty());
+}
+
 }  // namespace
 }  // namespace door_test
