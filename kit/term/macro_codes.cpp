@@ -1,6 +1,7 @@
 // The board's text macro codes: the collecting buffers, the control
 // characters, and the ^F and ^K code tables.
 #include "kit/term/macro_codes.h"
+#include "kit/term/macros.h"
 
 #include <cstdint>
 #include <string>
@@ -365,5 +366,20 @@ String ExpandMacroChar(char c) {
       return {};
     default:
       return String(std::string_view(&c, 1));
+  }
+}
+
+// Kept beside ExpandMacroChar: true only where it returns the character
+// itself and does nothing else.
+bool MacroPassesThrough(char c) {
+  const MacroCodesState& m = MacroCodes;
+  if (m.fileNameCollecting || m.commandCollecting || m.hexColourCollecting ||
+      m.textNumberCollecting || m.MacroPending != 0)
+    return false;
+  switch (c) {
+    case 0x01: case kMacroF: case 0x07: case kMacroK: case 0x17: case 0x18: case 0x1A:
+      return false;  // ^A, ^F, ^G, ^K, ^W, ^X, ^Z act
+    default:
+      return true;
   }
 }
