@@ -44,6 +44,10 @@ void OnTerminate(int sig) { KitSignals.Terminate = sig; }
 // ends the step, is logged, and becomes the exit code unless one is set.
 template <class F>
 void Step(F step) {
+  // A halt thrown through a write (the signal check of the output's key
+  // poll) leaves standard output bad, and with its exceptions on the next
+  // write would throw past the exit handler: every step starts good.
+  std::cout.clear();
   try {
     step();
   } catch (const ProgramHalt&) {
@@ -124,6 +128,7 @@ void ExitHandler() {
     console::NoSound();
     if (!KitDirs.LoadDir.empty()) CheckIo(host::CurrentFiles().ChangeDir(KitDirs.LoadDir));
   });
+  std::cout.clear();
   std::cout.flush();
   console::Present(true);
   host::StopMonitorServer();  // after monitors have had the last screen
