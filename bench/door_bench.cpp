@@ -235,9 +235,10 @@ Door Launch(const DoorSetup& s) {
   if (d.pid < 0) Fail("fork");
   if (d.pid == 0) {
     int in = open("/dev/null", O_RDONLY), out = open("/dev/null", O_WRONLY);
+    int err = open((d.node / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(out, 2);
+    dup2(err, 2);
     if (s.caller) dup2(sv[1], 3);  // dup2 clears close-on-exec on the copy
     if (chdir(d.node.c_str()) != 0) _exit(126);
     setenv("RA", board.c_str(), 1);
@@ -393,7 +394,9 @@ int Idle(double seconds, int runs) {
       c.shares.push_back(100.0 * cpu / wall);
       c.rates.push_back(static_cast<double>(d.received.size() - m.bytes) / wall);
       Stop(d);
-      if (!WIFEXITED(d.status)) std::fprintf(stderr, "door_bench: a door ended by a signal\n");
+      if (!WIFEXITED(d.status))
+        std::fprintf(stderr, "door_bench: a door (style %d, %s) ended by signal %d\n", c.style,
+                     c.caller ? "caller" : "local", WTERMSIG(d.status));
     }
   std::printf("| List style | Call | CPU share of one core (median of %d) | Target | Bytes/s to the caller |\n", runs);
   std::printf("|---|---|---|---|---|\n");
