@@ -277,7 +277,10 @@ bool Drain(Door& d, double timeout) {
 bool WaitFor(Door& d, const std::string& text, double timeout, std::size_t from = 0) {
   const double end = Now() + timeout;
   while (d.received.find(text, from) == std::string::npos) {
-    if (Now() > end) return false;
+    if (Now() > end) {
+      if (std::getenv("DOOR_BENCH_KEEP")) std::fprintf(stderr, "door_bench: no \"%s\" in time\n", text.c_str());
+      return false;
+    }
     if (!Drain(d, 0.05) && d.received.find(text, from) == std::string::npos) return false;
   }
   return true;
@@ -309,6 +312,7 @@ std::string LocalScreen(const Door& d) {
 // The bar menu's line as the door draws it at start: NEXT selected, then the
 // rest in one piece.
 const std::string kBarRest = " [BACK] [END] [TOP] [VIEW NFO] [SEARCH] [EXIT]";
+const std::string kEnterPrompt = "-= sMACK eNTER =-";
 
 // Waits until the door shows its bar menu; false after timeout seconds.
 bool WaitForBar(Door& d, double timeout) {
@@ -456,6 +460,8 @@ struct Waste {
   int colours = 0;          // colour changes seen
   int sameColour = 0;       // colour changes that changed nothing
   long beyond = 0;          // bytes forms outside the rule would save
+  int artMoves = 0;         // moves inside the display file, sent as the file has them
+  long artExtra = 0;        // bytes the rule's shortest form would save there
   std::vector<std::string> examples;
 };
 
@@ -497,7 +503,7 @@ std::size_t AnsiAnyShortest(int x, int y, int tx, int ty) {
 #ifdef DOOR_BENCH_VTERM
 // Walks the ANSI stream with libvterm keeping the cursor; every cursor
 // sequence is checked against the rule's candidates.
-Waste AnsiWaste(const std::string& stream) {
+Waste AnsiWaste(const std::string& stream, std::size_t artFrom, std::size_t artTo) {
   Waste w;
   VTerm* vt = vterm_new(25, 80);
   vterm_set_utf8(vt, 0);
@@ -529,12 +535,19 @@ Waste AnsiWaste(const std::string& stream) {
     feed(seq);
     VTermPos after{};
     vterm_state_get_cursorpos(st, &after);
-    if (std::strchr("HfABCD", final)) {
+    const bool inArt = i >= artFrom && i < artTo;
+    if (std::strchr("HfABCD", final) && inArt) {
+      ++w.artMoves;
+      const int x = before.col + 1, y = before.row + 1, tx = after.col + 1, ty = after.row + 1;
+      w.artExtra += static_cast<long>(seq.size() - std::min(seq.size(), AnsiRuleShortest(x, y, tx, ty)));
+    } else if (std::strchr("HfABCD", final)) {
       ++w.gotos;
       const int x = before.col + 1, y = before.row + 1, tx = after.col + 1, ty = after.row + 1;
       if (x == tx && y == ty) {
         ++w.noMove;
         w.ruleExtra += static_cast<long>(seq.size());
+        w.examples.push_back("no move: " + Printable(stream.substr(i >= 40 ? i - 40 : 0, std::min<std::size_t>(i, 40))) +
+                             " | " + Printable(seq) + " at " + std::to_string(x) + "," + std::to_string(y));
       } else {
         const std::size_t rule = AnsiRuleShortest(x, y, tx, ty), any = AnsiAnyShortest(x, y, tx, ty);
         if (seq.size() > rule) {
@@ -545,7 +558,7 @@ Waste AnsiWaste(const std::string& stream) {
         }
         w.beyond += static_cast<long>(std::min(seq.size(), rule) - any);
       }
-    } else if (final == 'm') {
+    } else if (final == 'm' && !inArt) {
       ++w.colours;
       int a = attr;
       std::string params = seq.substr(2, seq.size() - 3);
@@ -561,10 +574,12 @@ Waste AnsiWaste(const std::string& stream) {
         else if (v >= 30 && v <= 37) a = (a & ~0x07) | kPc[v - 30];
         else if (v >= 40 && v <= 47) a = (a & ~0x70) | kPc[v - 40] << 4;
       }
-      if (a == attr) ++w.sameColour;
+      if (a == attr) {
+        ++w.sameColour;
+        w.examples.push_back("same colour: " + Printable(stream.substr(i >= 40 ? i - 40 : 0, std::min<std::size_t>(i, 40))) +
+                             " | " + Printable(seq));
+      }
       attr = a;
-    } else if (final == 'J') {
-      attr = attr;  // a clear keeps the colour
     }
     i = j + 1;
   }
@@ -574,7 +589,7 @@ Waste AnsiWaste(const std::string& stream) {
 #endif
 
 // Walks the AVATAR stream with the tests' AVATAR terminal keeping the cursor.
-Waste AvatarWaste(const std::string& s) {
+Waste AvatarWaste(const std::string& s, std::size_t artFrom, std::size_t artTo) {
   Waste w;
   avatar_screen::AvatarTerminal t;
   int attr = 3;
@@ -605,7 +620,12 @@ Waste AvatarWaste(const std::string& s) {
     const int x = t.CursorX(), y = t.CursorY();
     t.Feed(seq);
     const int tx = t.CursorX(), ty = t.CursorY();
-    if (b == 0x16 && seq.size() >= 2 && seq[1] >= 3 && seq[1] <= 8 && seq[1] != 7) {
+    const bool inArt = i >= artFrom && i < artTo;
+    const bool move = b == 0x16 && seq.size() >= 2 && seq[1] >= 3 && seq[1] <= 8 && seq[1] != 7;
+    if (move && inArt) {
+      ++w.artMoves;
+      if (seq.size() == 4 && std::abs(tx - x) + std::abs(ty - y) == 1) w.artExtra += 2;
+    } else if (move) {
       ++w.gotos;
       if (x == tx && y == ty) {
         ++w.noMove;
@@ -623,10 +643,14 @@ Waste AvatarWaste(const std::string& s) {
         if (tx == x && ty == y + 1) any = 1;               // LF
         w.beyond += static_cast<long>(std::min(seq.size(), rule) - std::min(rule, any));
       }
-    } else if (b == 0x16 && seq.size() == 3 && seq[1] == 1) {
+    } else if (b == 0x16 && seq.size() == 3 && seq[1] == 1 && !inArt) {
       ++w.colours;
       const int a = static_cast<unsigned char>(seq[2]) & 0x7F;
-      if (a == attr) ++w.sameColour;
+      if (a == attr) {
+        ++w.sameColour;
+        w.examples.push_back("same colour: " + Printable(s.substr(i >= 40 ? i - 40 : 0, std::min<std::size_t>(i, 40))) +
+                             " | " + Printable(seq));
+      }
       attr = a;
     }
     i += len;
@@ -646,6 +670,7 @@ std::vector<Phase> Session(bool avatar, const fs::path& users, std::string& stre
   std::vector<Phase> phases;
   std::size_t mark = 0;
   auto phase = [&](const char* name) {
+    if (std::getenv("DOOR_BENCH_KEEP")) std::fprintf(stderr, "%.3f %s\n", Now() - d.started, name);
     phases.push_back({name, d.received.size() - mark});
     mark = d.received.size();
   };
@@ -667,18 +692,21 @@ std::vector<Phase> Session(bool avatar, const fs::path& users, std::string& stre
   send("\r");
   WaitFor(d, "USERS NAME/HANDLE:", 5, mark);
   WaitQuiet(d, 0.2);
+  std::size_t typed = d.received.size();
   send("Member 00500 Surname\r");
-  if (!WaitFor(d, "NFO", 5, mark)) Fail("no information screen");
-  WaitQuiet(d, 0.2);
-  send("\r");  // the information screen's Enter prompt
+  // The Enter prompt blinks until a key comes; the key is taken after one
+  // round of the blink.
+  if (!WaitFor(d, kEnterPrompt, 5, typed)) Fail("no information screen");
+  send("\r");
   WaitQuiet(d, 0.3);
   phase("information screen (VIEW NFO, name, Enter)");
   for (int k = 0; k < 5; ++k) send(right);
   send("\r");
   WaitFor(d, "TO SEARCH FOR:", 5, mark);
   WaitQuiet(d, 0.2);
+  typed = d.received.size();
   send("Member 0099\r");  // ten users: one screen of results
-  WaitQuiet(d, 0.3);
+  if (!WaitFor(d, kEnterPrompt, 5, typed)) Fail("no search results");
   send("\r");
   if (!WaitFor(d, "[END OF SEARCH]", 5, mark)) Fail("no end of search");
   WaitQuiet(d, 0.8);
@@ -719,15 +747,30 @@ int Bytes() {
   std::printf("| Mode | Cursor moves | Longer than the rule's shortest | To where the cursor was | Bytes over the rule | "
               "Bytes forms outside the rule would save | Colour changes | Changing nothing |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
+  // The display file reaches the caller as the file has it; its moves are
+  // the file's, not the kit's, and are counted apart.
+  auto art = [](const std::string& stream, const char* file, std::size_t& from, std::size_t& to) {
+    std::string a = Slurp(B.bin / file);
+    while (!a.empty() && a.back() == '\x1a') a.pop_back();
+    from = a.empty() ? std::string::npos : stream.find(a);
+    to = from == std::string::npos ? from : from + a.size();
+  };
+  std::size_t af = 0, at = 0, vf = 0, vt = 0;
+  art(ansi, "VOK_USER.ANS", af, at);
+  art(avatar, "VOK_USER.AVT", vf, vt);
   Waste wa;
 #ifdef DOOR_BENCH_VTERM
-  wa = AnsiWaste(ansi);
+  wa = AnsiWaste(ansi, af, at);
   PrintWaste("ANSI", wa);
 #endif
-  Waste wv = AvatarWaste(avatar);
+  Waste wv = AvatarWaste(avatar, vf, vt);
   PrintWaste("AVATAR", wv);
-  for (const auto& e : wa.examples) std::printf("\n- ANSI move longer than needed: `%s`", e.c_str());
-  for (const auto& e : wv.examples) std::printf("\n- AVATAR move longer than needed: `%s`", e.c_str());
+  std::printf("\nThe display file VOK_USER (sent as it is, %s in the ANSI stream, %s in the AVATAR one) holds "
+              "%d and %d cursor moves of its own; the kit's shortest forms would save %ld and %ld bytes there.\n",
+              af == std::string::npos ? "not found" : "found whole", vf == std::string::npos ? "not found" : "found whole",
+              wa.artMoves, wv.artMoves, wa.artExtra, wv.artExtra);
+  for (const auto& e : wa.examples) std::printf("\n- ANSI: `%s`", e.c_str());
+  for (const auto& e : wv.examples) std::printf("\n- AVATAR: `%s`", e.c_str());
   std::printf("\n");
   WriteFile(B.work.parent_path() / "session.ansi", ansi);
   WriteFile(B.work.parent_path() / "session.avt", avatar);
