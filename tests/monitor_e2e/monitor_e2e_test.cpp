@@ -22,6 +22,9 @@
 
 #include "platform/monitor_client.h"
 #include "tests/support/board_fixture.h"
+#if DOLK_HAVE_VTERM
+#include "tests/support/vterm_screen.h"
+#endif
 
 namespace {
 
@@ -239,7 +242,23 @@ TEST_F(MonitorE2eTest, MonitorShowsTheLocalScreenAndF2BringsPageTwo) {
   Attach(m);
   ASSERT_TRUE(MonitorShows(m, "Marta Kowalczyk"));
   EXPECT_TRUE(MonitorMatchesLocalScreen(m));
-  EXPECT_NE(callerBytes.find("Marta Kowalczyk"), std::string::npos);  // the caller is served too
+#if DOLK_HAVE_VTERM
+  {
+    // The caller sees what the sysop sees.
+    SCOPED_TRACE("caller's screen");
+    vterm_screen::AnsiTerminal callerScreen;
+    callerScreen.Feed(callerBytes);
+    std::string differences;
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x) {
+        vterm_screen::PcCell c = callerScreen.At(x, y);
+        const std::uint8_t* cell = &m.cells[(y - 1) * 160 + (x - 1) * 2];
+        if ((c.ch != cell[0] || c.attr != cell[1]) && differences.size() < 400)
+          differences += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
+      }
+    EXPECT_EQ(differences, "");
+  }
+#endif
 
   ASSERT_TRUE(host::MonitorSendKeys(m, kF2, sizeof kF2));
   EXPECT_TRUE(PumpUntil(
