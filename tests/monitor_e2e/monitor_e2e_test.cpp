@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -270,6 +271,55 @@ TEST_F(MonitorE2eTest, MonitorShowsTheLocalScreenAndF2BringsPageTwo) {
       << ScreenText(m.cells.data());
   EXPECT_TRUE(MonitorMatchesLocalScreen(m));
   EXPECT_EQ(callerBytes.find("Voice#:"), std::string::npos);  // the bar never reaches the caller
+}
+
+// The tool as the sysop runs it, `monitor NODE_DIR`, on a pseudo-terminal:
+// it draws the door's screen, its F2 switches the door's status bar, and
+// Ctrl-] leaves the session running.
+TEST_F(MonitorE2eTest, TheToolWatchesTheNodeByItsDirectory) {
+  StartDoor();
+  host::MonitorConnection m;  // the test's own view of the door's screen
+  Attach(m);
+  ASSERT_TRUE(MonitorShows(m, "Marta Kowalczyk"));
+  winsize ws{};
+  ws.ws_row = 26;
+  ws.ws_col = 80;
+  int master = -1;
+  pid_t tool = forkpty(&master, nullptr, nullptr, &ws);
+  ASSERT_GE(tool, 0);
+  if (tool == 0) {
+    std::string exe = std::string(DOLK_BINARY_DIR) + "/monitor";
+    execl(exe.c_str(), "monitor", board.node.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  auto readTool = [&] {
+    pollfd p{master, POLLIN, 0};
+    char buf[4096];
+    ssize_t n;
+    while (poll(&p, 1, 0) == 1 && (n = read(master, buf, sizeof buf)) > 0) shown.append(buf, n);
+  };
+  auto toolShows = [&](const char* text) {
+    return PumpUntil([&] { readTool(); return shown.find(text) != std::string::npos; }, kWaitMs, {&m});
+  };
+  EXPECT_TRUE(toolShows("Marta Kowalczyk")) << shown;
+  EXPECT_TRUE(toolShows("Ctrl-] detaches"));
+  ASSERT_EQ(write(master, "\x1bOQ", 3), 3);  // F2 at the sysop's terminal
+  EXPECT_TRUE(PumpUntil([&] { readTool(); return RowText(m.cells.data(), 24).find("Voice#:") != std::string::npos; },
+                        kWaitMs, {&m}));
+  EXPECT_TRUE(toolShows("Times Called"));
+  ASSERT_EQ(write(master, "\x1d", 1), 1);  // Ctrl-]
+  int status = -1;
+  bool ended = PumpUntil([&] { readTool(); return waitpid(tool, &status, WNOHANG) == tool; }, kWaitMs, {&m});
+  if (!ended) {
+    kill(tool, SIGKILL);
+    waitpid(tool, &status, 0);
+  }
+  close(master);
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);  // the door goes on
+  EXPECT_TRUE(MonitorMatchesLocalScreen(m));
 }
 
 TEST_F(MonitorE2eTest, APeerOfAnotherUserIsRefusedAndTheDoorGoesOn) {
