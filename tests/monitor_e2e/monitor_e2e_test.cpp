@@ -102,12 +102,18 @@ class MonitorE2eTest : public ::testing::Test {
     capturePath = board.root + "/screen.bin";
   }
 
-  void TearDown() override {
+  void TearDown() override { StopDoor(); }
+
+  // Kills a door still running and closes the caller's line.
+  void StopDoor() {
     if (pid > 0) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+    pid = -1;
     if (caller >= 0) close(caller);
+    caller = -1;
+    callerBytes.clear();
   }
 
   // Starts the door with the caller on one end of a socket pair, its own
@@ -387,9 +393,8 @@ TEST_F(MonitorE2eTest, TheSocketIsGoneWhenTheDoorEnds) {
   } cases[] = {{"EXIT", false}, {"hang-up", true}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    TearDown();
-    caller = -1;
-    callerBytes.clear();
+    StopDoor();
+    ASSERT_EQ(board.Make(std::string(kBoard)), 0);  // the board's drop files as at the first call
     StartDoor();
     host::MonitorConnection m;
     Attach(m);
