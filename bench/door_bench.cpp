@@ -391,6 +391,7 @@ int Idle(double seconds, int runs) {
       for (std::size_t i = 0; i < fds.size(); ++i)
         if (fds[i].revents) Drain(*who[i], 0);
   }
+  int ended = 0, clean = 0;
   for (Case& c : cases)
     for (Door& d : c.doors) {
       const Mark& m = start[d.pid];
@@ -398,6 +399,8 @@ int Idle(double seconds, int runs) {
       c.shares.push_back(100.0 * cpu / wall);
       c.rates.push_back(static_cast<double>(d.received.size() - m.bytes) / wall);
       Stop(d);
+      ++ended;
+      if (WIFEXITED(d.status) && WEXITSTATUS(d.status) == 0) ++clean;
       if (!WIFEXITED(d.status))
         std::fprintf(stderr, "door_bench: a door (style %d, %s) ended by signal %d\n", c.style,
                      c.caller ? "caller" : "local", WTERMSIG(d.status));
@@ -413,7 +416,10 @@ int Idle(double seconds, int runs) {
     std::printf("| %d | %s | %.3f%% %s | < %.1f%% | %s |\n", c.style, c.caller ? "caller, 2400 baud, socket" : "local, no terminal",
                 share, share < target ? "" : "**missed**", target, rate);
   }
-  std::printf("\nIdle window %.0f s per door, after its bar menu showed; CPU time from /proc/PID/schedstat.\n", seconds);
+  std::printf("\nIdle window %.0f s per door, after its bar menu showed; CPU time from /proc/PID/schedstat. "
+              "%d of %d doors ended on SIGTERM with exit code 0.\n",
+              seconds, clean, ended);
+  ok = ok && clean == ended;
   return ok ? 0 : 1;
 }
 
@@ -509,7 +515,7 @@ Waste AnsiWaste(const std::string& stream, std::size_t artFrom, std::size_t artT
   vterm_set_utf8(vt, 0);
   VTermState* st = vterm_obtain_state(vt);
   vterm_state_reset(st, 1);
-  int attr = 7;
+  int attr = -1;  // the caller's colour before the first change is not known
   auto feed = [&](const std::string& s) {
     std::string t = s;
     for (char& c : t)
@@ -536,7 +542,10 @@ Waste AnsiWaste(const std::string& stream, std::size_t artFrom, std::size_t artT
     VTermPos after{};
     vterm_state_get_cursorpos(st, &after);
     const bool inArt = i >= artFrom && i < artTo;
-    if (std::strchr("HfABCD", final) && inArt) {
+    // DoorClrScr's fixed ESC [2J ESC [H: the home belongs to the clear.
+    const bool clearsHome = seq == "\x1b[H" && i >= 4 && stream.compare(i - 4, 4, "\x1b[2J") == 0;
+    if (clearsHome) {
+    } else if (std::strchr("HfABCD", final) && inArt) {
       ++w.artMoves;
       const int x = before.col + 1, y = before.row + 1, tx = after.col + 1, ty = after.row + 1;
       w.artExtra += static_cast<long>(seq.size() - std::min(seq.size(), AnsiRuleShortest(x, y, tx, ty)));
@@ -560,7 +569,7 @@ Waste AnsiWaste(const std::string& stream, std::size_t artFrom, std::size_t artT
       }
     } else if (final == 'm' && !inArt) {
       ++w.colours;
-      int a = attr;
+      int a = attr < 0 ? 7 : attr;
       std::string params = seq.substr(2, seq.size() - 3);
       std::istringstream in(params);
       std::string p;
@@ -592,7 +601,7 @@ Waste AnsiWaste(const std::string& stream, std::size_t artFrom, std::size_t artT
 Waste AvatarWaste(const std::string& s, std::size_t artFrom, std::size_t artTo) {
   Waste w;
   avatar_screen::AvatarTerminal t;
-  int attr = 3;
+  int attr = -1;  // the caller's colour before the first change is not known
   std::size_t i = 0;
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
