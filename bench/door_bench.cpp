@@ -90,8 +90,8 @@ fs::path ProgramDir() { return fs::read_symlink("/proc/self/exe").parent_path();
 
 // CPU time of a live process in seconds: the scheduler's nanosecond count
 // when the kernel keeps it, else utime + stime in clock ticks.
-double ProcessCpu(pid_t pid) {
-  std::string sched = Slurp("/proc/" + std::to_string(pid) + "/schedstat");
+double ProcessCpu(pid_t pid, bool ticksOnly = false) {
+  std::string sched = ticksOnly ? "" : Slurp("/proc/" + std::to_string(pid) + "/schedstat");
   if (!sched.empty()) return std::strtod(sched.c_str(), nullptr) / 1e9;
   std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
   std::size_t close = stat.rfind(')');
@@ -355,11 +355,11 @@ int Idle(double seconds, int runs) {
     int style;
     bool caller;
     std::vector<Door> doors;
-    std::vector<double> shares, rates;
+    std::vector<double> shares, tickShares, rates;
   };
   std::vector<Case> cases;
   for (int style : {0, 1, 2})
-    for (bool caller : {false, true}) cases.push_back({style, caller, {}, {}, {}});
+    for (bool caller : {false, true}) cases.push_back({style, caller, {}, {}, {}, {}});
   // All doors idle at once: they wait in poll, so they do not compete.
   for (Case& c : cases)
     for (int r = 0; r < runs; ++r) c.doors.push_back(Launch({c.style, c.caller, false, users}));
@@ -367,10 +367,10 @@ int Idle(double seconds, int runs) {
     for (Door& d : c.doors)
       if (!WaitForBar(d, 10)) Fail("a door did not reach its bar menu (style " + std::to_string(c.style) + ")");
   usleep(300000);  // the first screen's last bytes
-  struct Mark { double cpu, wall; std::size_t bytes; };
+  struct Mark { double cpu, ticks, wall; std::size_t bytes; };
   std::map<pid_t, Mark> start;
   for (Case& c : cases)
-    for (Door& d : c.doors) start[d.pid] = {ProcessCpu(d.pid), Now(), d.received.size()};
+    for (Door& d : c.doors) start[d.pid] = {ProcessCpu(d.pid), ProcessCpu(d.pid, true), Now(), d.received.size()};
   // The callers' ends are read all along, as a terminal would.
   const double end = Now() + seconds;
   while (Now() < end) {
@@ -397,6 +397,7 @@ int Idle(double seconds, int runs) {
       const Mark& m = start[d.pid];
       const double cpu = ProcessCpu(d.pid) - m.cpu, wall = Now() - m.wall;
       c.shares.push_back(100.0 * cpu / wall);
+      c.tickShares.push_back(100.0 * (ProcessCpu(d.pid, true) - m.ticks) / wall);
       c.rates.push_back(static_cast<double>(d.received.size() - m.bytes) / wall);
       Stop(d);
       ++ended;
@@ -405,18 +406,20 @@ int Idle(double seconds, int runs) {
         std::fprintf(stderr, "door_bench: a door (style %d, %s) ended by signal %d\n", c.style,
                      c.caller ? "caller" : "local", WTERMSIG(d.status));
     }
-  std::printf("| List style | Call | CPU share of one core (median of %d) | Target | Bytes/s to the caller |\n", runs);
-  std::printf("|---|---|---|---|---|\n");
+  std::printf("| List style | Call | CPU share of one core (median of %d) | Target | utime+stime share | Bytes/s to the caller |\n", runs);
+  std::printf("|---|---|---|---|---|---|\n");
   bool ok = true;
   for (Case& c : cases) {
     const double share = Median(c.shares), target = c.style == 0 ? 0.3 : 2.0;
     ok = ok && share < target;
     char rate[32] = "-";
     if (c.caller) std::snprintf(rate, sizeof rate, "%.0f", Median(c.rates));
-    std::printf("| %d | %s | %.3f%% %s | < %.1f%% | %s |\n", c.style, c.caller ? "caller, 2400 baud, socket" : "local, no terminal",
-                share, share < target ? "" : "**missed**", target, rate);
+    std::printf("| %d | %s | %.3f%% %s | < %.1f%% | %.3f%% | %s |\n", c.style,
+                c.caller ? "caller, 2400 baud, socket" : "local, no terminal", share, share < target ? "" : "**missed**",
+                target, Median(c.tickShares), rate);
   }
-  std::printf("\nIdle window %.0f s per door, after its bar menu showed; CPU time from /proc/PID/schedstat. "
+  std::printf("\nIdle window %.0f s per door, after its bar menu showed; CPU time from /proc/PID/schedstat "
+              "(nanoseconds), checked against utime+stime of /proc/PID/stat (clock ticks). "
               "%d of %d doors ended on SIGTERM with exit code 0.\n",
               seconds, clean, ended);
   ok = ok && clean == ended;
