@@ -33,9 +33,20 @@
 //   user.attribute1, user.attribute2
 //   user.ansi=1, user.avatar=1  set the terminal bits of the attributes
 //   dorinfo.port=COM1         fourth line of DORINFO1.DEF; "none" writes no file
+//   msginfo=LOW;HIGH;TOTAL    MsgInfo.Bbs in the message base directory (config.msgbasedir,
+//                             default BOARD_DIR)
+//   fgroup=NAME, mgroup=NAME  one FGROUPS.RA / MGROUPS.RA record per line, in order (in BOARD_DIR)
+//   user.filegroup=N, user.msggroup=N  the caller's groups
 //   useron=NAME;LINE[;HANDLE[;CITY]]  one UserOn.BBS record per line, in order;
 //                             without any, one record for the caller on line 1
 //                             is written; "useron=none" writes no UserOn.BBS
+//   language.N.name=English   LANGUAGE.RA record N (1 and up; records between
+//   language.N.file=EN.RAL    are left empty), written to BOARD_DIR; a
+//   language.N.textdir=DIR    relative file name is placed in BOARD_DIR, and
+//                             the compiled language file is written there
+//   text.N=ATTR:TEXT          text N of every named language file, colour
+//                             ATTR (decimal; "ATTR:" may be left out for 0);
+//                             "\xNN" in TEXT is byte NN
 //
 // The files are written through the record images the kit reads them with.
 #include <cstdio>
@@ -44,6 +55,7 @@
 #include <stdexcept>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,12 +63,17 @@
 #include "util/board_config.h"
 #include "util/exit_info.h"
 #include "util/small_records.h"
+#include "tests/support/language_fixture.h"
 
 namespace {
 
 struct UserOnEntry {
   std::string name, handle, city;
   int line = 1;
+};
+
+struct LanguageEntry {
+  std::string name, file, textDir;
 };
 
 // Everything the description sets, with the defaults of a plain one-node
@@ -73,6 +90,10 @@ struct Board {
   std::string dorinfoPort = "COM1";
   std::vector<UserOnEntry> userOn;
   bool userOnNone = false;
+  std::map<int, LanguageEntry> languages;    // LANGUAGE.RA records by number
+  std::vector<fixture::LanguageText> texts;  // the texts of every language file
+  std::vector<std::uint16_t> msgInfo;  // low, high, total; empty writes no MsgInfo.Bbs
+  std::vector<std::string> fileGroups, msgGroups;
 };
 
 long Number(const std::string& v) {
@@ -173,6 +194,16 @@ const std::vector<Key>& Keys() {
          u.SetAttribute2(static_cast<std::uint8_t>(Number(v) ? u.Attribute2() | 0x02 : u.Attribute2() & ~0x02));
        }},
       {"dorinfo.port", [](Board& b, const std::string& v) { b.dorinfoPort = v; }},
+      {"msginfo", [](Board& b, const std::string& v) {
+         auto parts = Split(v, ';');
+         if (parts.size() != 3) throw std::runtime_error("msginfo is LOW;HIGH;TOTAL");
+         b.msgInfo.clear();
+         for (const auto& p : parts) b.msgInfo.push_back(static_cast<std::uint16_t>(Number(p)));
+       }},
+      {"fgroup", [](Board& b, const std::string& v) { b.fileGroups.push_back(v); }},
+      {"mgroup", [](Board& b, const std::string& v) { b.msgGroups.push_back(v); }},
+      {"user.filegroup", USR_NUM(FileGroup)},
+      {"user.msggroup", USR_NUM(MsgGroup)},
       {"useron", [](Board& b, const std::string& v) {
          if (v == "none") { b.userOnNone = true; return; }
          auto parts = Split(v, ';');
@@ -186,6 +217,28 @@ const std::vector<Key>& Keys() {
        }},
   };
   return keys;
+}
+
+// The keys language.N.name / .file / .textdir and text.N; false for others.
+bool LanguageKey(Board& b, const std::string& key, const std::string& value) {
+  if (key.rfind("text.", 0) == 0) {
+    long n = Number(key.substr(5));
+    if (n < 1 || n > 65535) throw std::runtime_error("text numbers are 1 to 65535");
+    b.texts.push_back(fixture::ParseLanguageText(static_cast<std::uint16_t>(n), value));
+    return true;
+  }
+  if (key.rfind("language.", 0) != 0) return false;
+  std::size_t dot = key.find('.', 9);
+  if (dot == std::string::npos) throw std::runtime_error("language keys are language.N.FIELD");
+  long n = Number(key.substr(9, dot - 9));
+  if (n < 1 || n > 255) throw std::runtime_error("language numbers are 1 to 255");
+  LanguageEntry& e = b.languages[static_cast<int>(n)];
+  std::string field = key.substr(dot + 1);
+  if (field == "name") e.name = value;
+  else if (field == "file") e.file = value;
+  else if (field == "textdir") e.textDir = value;
+  else throw std::runtime_error("unknown key " + key);
+  return true;
 }
 
 std::string Trimmed(const std::string& s) {
@@ -252,6 +305,25 @@ void WriteBoard(Board& b) {
     WriteFile(dropDir + "DORINFO1.DEF", s.data(), s.size());
   }
 
+  if (!b.languages.empty()) {
+    std::string compiled = fixture::CompileLanguage(b.texts);
+    std::string records;
+    for (int n = 1; n <= b.languages.rbegin()->first; ++n) {
+      auto it = b.languages.find(n);
+      if (it == b.languages.end()) {
+        records += fixture::LanguageRecordBytes("", "");
+        continue;
+      }
+      std::string file = it->second.file;
+      bool relative = !file.empty() && file[0] != '/' && file[0] != '\\' &&
+                      !(file.size() >= 2 && file[1] == ':');
+      if (relative) file = board + file;
+      if (!file.empty() && file[0] == '/') WriteFile(file, compiled.data(), compiled.size());
+      records += fixture::LanguageRecordBytes(it->second.name, file, it->second.textDir);
+    }
+    WriteFile(board + "LANGUAGE.RA", records.data(), records.size());
+  }
+
   if (!b.userOnNone) {
     if (b.userOn.empty()) b.userOn.push_back({std::string(u.Name().view()), std::string(u.Handle().view()),
                                               std::string(u.Location().view()), 1});
@@ -266,6 +338,27 @@ void WriteBoard(Board& b) {
     }
     WriteFile(board + "USERON.BBS", bytes.data(), bytes.size());
   }
+
+  if (!b.msgInfo.empty()) {
+    MsgInfoRecord m;
+    m.SetLowMsg(b.msgInfo[0]);
+    m.SetHighMsg(b.msgInfo[1]);
+    m.SetTotalMsgs(b.msgInfo[2]);
+    std::string dir = b.config.MsgBaseDir().empty() ? board : std::string(b.config.MsgBaseDir().view()) + "/";
+    WriteFile(dir + "MSGINFO.BBS", m.bytes.data(), m.bytes.size());
+  }
+  auto writeGroups = [&](const std::vector<std::string>& names, const char* file) {
+    if (names.empty()) return;
+    std::string bytes;
+    for (const auto& n : names) {
+      GroupRecord g;
+      g.SetName(n);
+      bytes.append(reinterpret_cast<const char*>(g.bytes.data()), g.bytes.size());
+    }
+    WriteFile(board + file, bytes.data(), bytes.size());
+  };
+  writeGroups(b.fileGroups, "FGROUPS.RA");
+  writeGroups(b.msgGroups, "MGROUPS.RA");
 }
 
 }  // namespace
@@ -294,8 +387,9 @@ int main(int argc, char** argv) {
       std::size_t eq = line.find('=');
       if (eq == std::string::npos) throw std::runtime_error("no \"=\" in the line");
       std::string key = Trimmed(line.substr(0, eq)), value = Trimmed(line.substr(eq + 1));
-      bool known = false;
+      bool known = LanguageKey(b, key, value);
       for (const auto& k : Keys()) {
+        if (known) break;
         if (key == k.name) {
           k.set(b, value);
           known = true;

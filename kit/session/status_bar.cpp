@@ -192,7 +192,3 @@ std::uint8_t CallerAge() {
   if (now.month > month || (now.month == month && now.day >= day)) ++age;
   return static_cast<std::uint8_t>(age);
 }
-
-// Until the remote-sequence module joins the kit, the bar needs a terminal
-// state to read; the module's own definition takes its place.
-__attribute__((weak)) RemoteTerminalState Terminal;

@@ -22,26 +22,13 @@
 #include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
+#include "kit/term/text_device.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_assert.h"
 
 namespace startfix {
-
-// Standard output on the local screen, as it is before the door device is
-// installed.
-class ConsoleBuf final : public std::streambuf {
- protected:
-  int overflow(int c) override {
-    if (c != EOF) console::WriteChar(static_cast<char>(c));
-    return c;
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    console::Write(std::string_view(s, static_cast<std::size_t>(n)));
-    return n;
-  }
-};
 
 class StartTest : public ::testing::Test {
  protected:
@@ -73,8 +60,9 @@ class StartTest : public ::testing::Test {
     clock.now.minute = 45;
     clock.now.second = 10;
     // Table tests run SetUp and TearDown once per case; the first saves.
-    std::streambuf* prev = std::cout.rdbuf(&screenBuf);
+    std::streambuf* prev = std::cout.rdbuf();
     if (!saved) saved = prev;
+    InstallLocalOutput();
   }
   void TearDown() override {
     std::cout.rdbuf(saved);
@@ -108,7 +96,6 @@ class StartTest : public ::testing::Test {
   fakes::FakeLink link;
   host::ScopedHost<host::Clock> g1{clock};
   host::ScopedLink g2{link};
-  ConsoleBuf screenBuf;
   std::streambuf* saved = nullptr;
   std::string oldCwd;
 };
