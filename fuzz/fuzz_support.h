@@ -149,7 +149,8 @@ inline void ClearScratch() {
 
 // The kit as at program load, in kit mode, with the fakes in place, its
 // directories and log in the scratch directory and standard output thrown
-// away. Time is short and passes fast, so that any wait ends soon.
+// away. Time is short and passes fast, so that any wait ends soon. The
+// cleared CONFIG.RA image allows no ^X commands, so output never runs one.
 inline void ResetKit() {
   Host& h = Fakes();
   RestoreLocalOutput();

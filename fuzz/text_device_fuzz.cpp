@@ -1,6 +1,7 @@
-// Output bytes through the door text device: colour codes, centring, the
-// caller's AVATAR and ANSI replayed on the local screen, with the status bar
-// shown or hidden. The cursor and the window stay on the screen.
+// Output bytes through the door text device: colour codes, macro codes
+// about a fixture caller, centring, the caller's AVATAR and ANSI replayed on
+// the local screen, with the status bar shown or hidden.
+// The cursor and the window stay on the screen.
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Terminal.AvatarMode = (flags & 4) != 0;
   ExitInfo.SetStatusPage((flags & 8) ? 1 : 10);
   if (flags & 8) ShowStatusBar(1);
+  // A caller for the macro codes to tell about.
+  ExitInfo.User().SetName("John Doe");
+  ExitInfo.User().SetHandle("Johnny");
+  ExitInfo.User().SetLocation("Springfield");
+  ExitInfo.User().SetLanguageNumber(1);
   InstallDoorDevice();
   std::string_view out(reinterpret_cast<const char*>(data + 1), size - 1);
   fuzz::RunGuarded([&] {
