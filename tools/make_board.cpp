@@ -21,6 +21,7 @@
 //   config.barfore=0, config.barback=7, config.chatfore=7, config.chatback=0
 //   config.paging=08:00-22:00 the sysop's paging hours, every day
 //   config.directwrites=1, config.snowcheck=0
+//   config.allowcommands=0    non-zero: ^X in output runs the DOS command after it
 //   modem.breakonpurge=0, modem.suffix=ARQ
 //   exitinfo.baud=2400        0 is a local session
 //   exitinfo.timelimit=60     minutes left; exitinfo.statuspage=1 (0-10)
@@ -40,6 +41,12 @@
 //   useron=NAME;LINE[;HANDLE[;CITY]]  one UserOn.BBS record per line, in order;
 //                             without any, one record for the caller on line 1
 //                             is written; "useron=none" writes no UserOn.BBS
+//   users.bbs=NAME;HANDLE;LOCATION;UPLOADS;DOWNLOADS;SECURITY;VOICE;DATA;
+//             ADDRESS1;ADDRESS2;ADDRESS3;FIRSTCALL;LASTCALL;BIRTHDATE;SEX
+//                             one USERS.BBS record per line, in order, written
+//                             to BOARD_DIR; fields may be left off at the end
+//                             (numbers then 0, text empty); without any such
+//                             line no USERS.BBS is written
 //   language.N.name=English   LANGUAGE.RA record N (1 and up; records between
 //   language.N.file=EN.RAL    are left empty), written to BOARD_DIR; a
 //   language.N.textdir=DIR    relative file name is placed in BOARD_DIR, and
@@ -63,6 +70,7 @@
 #include "util/board_config.h"
 #include "util/exit_info.h"
 #include "util/small_records.h"
+#include "util/user_record.h"
 #include "tests/support/language_fixture.h"
 
 namespace {
@@ -90,6 +98,7 @@ struct Board {
   std::string dorinfoPort = "COM1";
   std::vector<UserOnEntry> userOn;
   bool userOnNone = false;
+  std::vector<UserRecord> users;             // USERS.BBS in file order
   std::map<int, LanguageEntry> languages;    // LANGUAGE.RA records by number
   std::vector<fixture::LanguageText> texts;  // the texts of every language file
   std::vector<std::uint16_t> msgInfo;  // low, high, total; empty writes no MsgInfo.Bbs
@@ -112,6 +121,30 @@ std::vector<std::string> Split(const std::string& v, char sep) {
 }
 
 using Setter = std::function<void(Board&, const std::string&)>;
+
+// The fields of a users.bbs line, in their order.
+using UserSetter = void (*)(const UserView& u, const std::string& v);
+#define REC_NUM(field) [](const UserView& u, const std::string& v) { u.Set##field(static_cast<decltype(u.field())>(Number(v))); }
+#define REC_STR(field) [](const UserView& u, const std::string& v) { u.Set##field(v); }
+const UserSetter kUserFields[] = {
+    REC_STR(Name),          REC_STR(Handle),        REC_STR(Location),    REC_NUM(Uploads),
+    REC_NUM(Downloads),     REC_NUM(Security),      REC_STR(VoicePhone),  REC_STR(DataPhone),
+    REC_STR(Address1),      REC_STR(Address2),      REC_STR(Address3),    REC_STR(FirstCallDate),
+    REC_STR(LastCallDate),  REC_STR(BirthDate),     REC_NUM(Sex),
+};
+
+// One USERS.BBS record from a users.bbs line; an empty number field is 0.
+UserRecord ParseUser(const std::string& v) {
+  auto parts = Split(v, ';');
+  if (parts.empty() || parts.size() > std::size(kUserFields))
+    throw std::runtime_error("users.bbs holds 1 to " + std::to_string(std::size(kUserFields)) + " fields");
+  UserRecord r;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    kUserFields[i](r.View(), parts[i]);
+  }
+  return r;
+}
 
 struct Key {
   const char* name;
@@ -149,6 +182,7 @@ const std::vector<Key>& Keys() {
       {"config.chatback", CFG_NUM(ChatMarkBack)},
       {"config.directwrites", CFG_NUM(DirectScreenWrites)},
       {"config.snowcheck", CFG_NUM(SnowCheck)},
+      {"config.allowcommands", CFG_NUM(AllowCommands)},
       {"config.paging", [](Board& b, const std::string& v) {
          auto parts = Split(v, '-');
          if (parts.size() != 2) throw std::runtime_error("config.paging is HH:MM-HH:MM");
@@ -193,6 +227,7 @@ const std::vector<Key>& Keys() {
          auto u = b.exitInfo.User();
          u.SetAttribute2(static_cast<std::uint8_t>(Number(v) ? u.Attribute2() | 0x02 : u.Attribute2() & ~0x02));
        }},
+      {"users.bbs", [](Board& b, const std::string& v) { b.users.push_back(ParseUser(v)); }},
       {"dorinfo.port", [](Board& b, const std::string& v) { b.dorinfoPort = v; }},
       {"msginfo", [](Board& b, const std::string& v) {
          auto parts = Split(v, ';');
@@ -322,6 +357,12 @@ void WriteBoard(Board& b) {
       records += fixture::LanguageRecordBytes(it->second.name, file, it->second.textDir);
     }
     WriteFile(board + "LANGUAGE.RA", records.data(), records.size());
+  }
+
+  if (!b.users.empty()) {
+    std::string bytes;
+    for (const UserRecord& r : b.users) bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+    WriteFile(board + "USERS.BBS", bytes.data(), bytes.size());
   }
 
   if (!b.userOnNone) {
