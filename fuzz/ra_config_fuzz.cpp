@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::RunGuarded([] {
     if (!LoadRaConfig()) return;
-    FUZZ_CHECK(RaConfig.BbsDir.empty() || RaConfig.BbsDir.view().back() == '\\' ||
-               RaConfig.BbsDir.view().back() == '/');
+    // Empty or ending in a separator; "C:" names a drive's current directory.
+    const char last = RaConfig.BbsDir.back();
+    FUZZ_CHECK(RaConfig.BbsDir.empty() || last == '\\' || last == '/' || last == ':');
     Session.LocalMode = false;
     SetPort(0);
     for (std::uint8_t page = 1; page <= 10; ++page) ShowStatusBar(page);
