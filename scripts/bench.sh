@@ -19,7 +19,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-command="scripts/bench.sh $*"
+command="scripts/bench.sh"
 [ $quick = 1 ] && command="scripts/bench.sh --quick"
 [ $quick = 0 ] && [ "$idle" != 60 ] && command="scripts/bench.sh --idle-seconds $idle"
 
@@ -42,7 +42,7 @@ run() {  # run NAME ARGS...: a benchmark's Markdown into the report, its exit co
 
 cpu=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 cxx=$(readlink -f "$(grep -m1 '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2)")
-compiler="$(basename "$cxx"): $("$cxx" --version | head -1)"
+compiler="$("$cxx" --version | head -1)"
 commit=$(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo unknown)
 {
   echo "# Benchmarks"
@@ -72,8 +72,9 @@ run output_bench --markdown --benchmark_repetitions=$runs --benchmark_enable_ran
 section "2. Idle cost of the door at its bar menu"
 note "The real \`vok_user\` on a fresh board with 1,000 users, at its bar menu with no input, for each list"
 note "style (VOK_USER.CFG line 6): local (baud 0, standard input from /dev/null, no terminal) and with a"
-note "caller on a socket (FOSSIL_COM1=fd:3, 2400 baud in EXITINFO.BBS) whose end is read all along. Every"
-note "door of a case runs at the same time; each is ended with SIGTERM afterwards. (\`bench/door_bench.cpp idle\`)"
+note "caller on a socket (FOSSIL_COM1=fd:3, 2400 baud in EXITINFO.BBS) whose end is read all along, as fast"
+note "as the door sends (a socket has no line speed). Every door of a case runs at the same time; each is"
+note "ended with SIGTERM afterwards. (\`bench/door_bench.cpp idle\`)"
 note ""
 run door_bench idle "$idle" 3
 
