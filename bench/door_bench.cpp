@@ -468,6 +468,7 @@ struct Waste {
   long ruleExtra = 0;       // bytes over the rule's shortest candidate
   int colours = 0;          // colour changes seen
   int sameColour = 0;       // colour changes that changed nothing
+  int longColours = 0;      // ANSI colour changes longer than the rule's form
   long beyond = 0;          // bytes forms outside the rule would save
   int artMoves = 0;         // moves inside the display file, sent as the file has them
   long artExtra = 0;        // bytes the rule's shortest form would save there
@@ -507,6 +508,35 @@ std::size_t AnsiAnyShortest(int x, int y, int tx, int ty) {
   if (tx == x && ty == y + 1) best = 1;  // LF
   if (tx == 1 && ty == y + 1) best = std::min<std::size_t>(best, 2);  // CR LF
   return best;
+}
+
+// Length of the colour change from attribute r to a by the kit's rule: a
+// reset first when intensity or blink goes off, then only the parts that
+// change.
+std::size_t AnsiColourRuleLength(int r, int a) {
+  if (a == r) return 0;
+  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour to ANSI colour
+  const int f = kAnsi[a & 7], b = kAnsi[(a >> 4) & 7];
+  std::string list;
+  bool fg, bg, in, bl;
+  if (((r & 0x08) && !(a & 0x08)) || ((r & 0x80) && !(a & 0x80))) {
+    list = "0;";
+    fg = f != 7;
+    bg = b != 0;
+    in = a & 0x08;
+    bl = a & 0x80;
+  } else {
+    fg = (a & 7) != (r & 7);
+    bg = (a & 0x70) != (r & 0x70);
+    in = (a & 0x08) != (r & 0x08);
+    bl = (a & 0x80) != (r & 0x80);
+  }
+  if (in && (a & 0x08)) list += "1;";
+  if (bl && (a & 0x80)) list += "5;";
+  if (fg) list += "3" + std::to_string(f) + ";";
+  if (bg) list += "4" + std::to_string(b) + ";";
+  if (!list.empty()) list.pop_back();
+  return 3 + list.size();
 }
 
 #ifdef DOOR_BENCH_VTERM
@@ -585,6 +615,12 @@ Waste AnsiWaste(const std::string& stream, std::size_t artFrom, std::size_t artT
         else if (v == 5) a |= 0x80;
         else if (v >= 30 && v <= 37) a = (a & ~0x07) | kPc[v - 30];
         else if (v >= 40 && v <= 47) a = (a & ~0x70) | kPc[v - 40] << 4;
+      }
+      // DoorClrScr's fixed ESC [0;36m is the clear's, not a colour change's.
+      const bool clears = stream.compare(i + seq.size(), 4, "\x1b[2J") == 0;
+      if (attr >= 0 && a != attr && !clears && seq.size() > AnsiColourRuleLength(attr, a)) {
+        ++w.longColours;
+        if (w.examples.size() < 10) w.examples.push_back("colour longer than the rule: " + Printable(seq));
       }
       if (a == attr) {
         ++w.sameColour;
@@ -735,9 +771,9 @@ std::vector<Phase> Session(bool avatar, const fs::path& users, std::string& stre
   return phases;
 }
 
-void PrintWaste(const char* mode, const Waste& w) {
-  std::printf("| %s | %d | %d | %d | %ld | %ld | %d | %d |\n", mode, w.gotos, w.notShortest, w.noMove, w.ruleExtra,
-              w.beyond, w.colours, w.sameColour);
+void PrintWaste(const char* mode, const Waste& w, bool avatar) {
+  std::printf("| %s | %d | %d | %d | %ld | %ld | %d | %d | %s |\n", mode, w.gotos, w.notShortest, w.noMove, w.ruleExtra,
+              w.beyond, w.colours, w.sameColour, avatar ? "-" : std::to_string(w.longColours).c_str());
 }
 
 int Bytes() {
@@ -757,8 +793,8 @@ int Bytes() {
   std::printf("Cursor moves and colour changes in those streams, each checked against the cursor "
               "position the caller's terminal has (libvterm for ANSI, the tests' AVATAR decoder):\n\n");
   std::printf("| Mode | Cursor moves | Longer than the rule's shortest | To where the cursor was | Bytes over the rule | "
-              "Bytes forms outside the rule would save | Colour changes | Changing nothing |\n");
-  std::printf("|---|---|---|---|---|---|---|---|\n");
+              "Bytes forms outside the rule would save | Colour changes | Changing nothing | Longer than the colour rule |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   // The display file reaches the caller as the file has it; its moves are
   // the file's, not the kit's, and are counted apart.
   auto art = [](const std::string& stream, const char* file, std::size_t& from, std::size_t& to) {
@@ -773,10 +809,10 @@ int Bytes() {
   Waste wa;
 #ifdef DOOR_BENCH_VTERM
   wa = AnsiWaste(ansi, af, at);
-  PrintWaste("ANSI", wa);
+  PrintWaste("ANSI", wa, false);
 #endif
   Waste wv = AvatarWaste(avatar, vf, vt);
-  PrintWaste("AVATAR", wv);
+  PrintWaste("AVATAR", wv, true);
   std::printf("\nThe display file VOK_USER (sent as it is, %s in the ANSI stream, %s in the AVATAR one) holds "
               "%d and %d cursor moves of its own; the kit's shortest forms would save %ld and %ld bytes there.\n",
               af == std::string::npos ? "not found" : "found whole", vf == std::string::npos ? "not found" : "found whole",
