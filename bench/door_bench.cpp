@@ -79,8 +79,11 @@ void WriteFile(const fs::path& p, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
+void Cleanup();
+
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "door_bench: %s\n", what.c_str());
+  Cleanup();
   std::exit(1);
 }
 
@@ -135,8 +138,21 @@ struct Bench {
   fs::path bin;   // build directory: vok_user, make_board, VOK_USER.*
   fs::path work;  // scratch directory, removed at the end
   int runs = 0;   // runs started, for unique directories
+  std::vector<pid_t> live;  // doors started and not yet waited for
 };
 Bench B;
+
+// Ends the doors still running and removes the scratch directory.
+void Cleanup() {
+  for (pid_t pid : B.live) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  B.live.clear();
+  if (!B.work.empty() && !std::getenv("DOOR_BENCH_KEEP")) fs::remove_all(B.work.parent_path());
+}
+
+void Waited(pid_t pid) { B.live.erase(std::remove(B.live.begin(), B.live.end(), pid), B.live.end()); }
 
 // USERS.BBS of n invented users in dir: "Member 00042 Name" names, handles
 // "Handle42", all at security 10.
@@ -249,6 +265,7 @@ Door Launch(const DoorSetup& s) {
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  B.live.push_back(d.pid);
   if (s.caller) {
     close(sv[1]);
     d.sock = sv[0];
@@ -341,6 +358,7 @@ void Stop(Door& d) {
     }
     if (d.sock < 0) usleep(10000);
   }
+  Waited(d.pid);
   if (d.sock >= 0) close(d.sock);
   d.sock = -1;
 }
@@ -766,6 +784,7 @@ std::vector<Phase> Session(bool avatar, const fs::path& users, std::string& stre
   phase("EXIT and the end banner");
   int st = 0;
   wait4(d.pid, &st, 0, &d.usage);
+  Waited(d.pid);
   close(d.sock);
   stream = d.received;
   return phases;
@@ -845,6 +864,6 @@ int main(int argc, char** argv) {
   else if (cmd == "startup") rc = Startup(argc > 2 ? std::atoi(argv[2]) : 21);
   else if (cmd == "bytes") rc = Bytes();
   else std::fprintf(stderr, "unknown benchmark %s\n", cmd.c_str());
-  if (!std::getenv("DOOR_BENCH_KEEP")) fs::remove_all(tmpl);
+  Cleanup();
   return rc;
 }
