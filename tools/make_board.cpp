@@ -36,6 +36,12 @@
 //   useron=NAME;LINE[;HANDLE[;CITY]]  one UserOn.BBS record per line, in order;
 //                             without any, one record for the caller on line 1
 //                             is written; "useron=none" writes no UserOn.BBS
+//   users.bbs=NAME;HANDLE;LOCATION;UPLOADS;DOWNLOADS;SECURITY;VOICE PHONE;
+//             DATA PHONE;ADDRESS 1;ADDRESS 2;ADDRESS 3;FIRST CALL;LAST CALL;
+//             BIRTH DATE;SEX      one USERS.BBS record per line, in order, in
+//                             BOARD_DIR; fields left off at the end are empty
+//                             or 0 (sex 1 is male); without any line no
+//                             USERS.BBS is written
 //
 // The files are written through the record images the kit reads them with.
 #include <cstdio>
@@ -51,6 +57,7 @@
 #include "util/board_config.h"
 #include "util/exit_info.h"
 #include "util/small_records.h"
+#include "util/user_record.h"
 
 namespace {
 
@@ -73,6 +80,7 @@ struct Board {
   std::string dorinfoPort = "COM1";
   std::vector<UserOnEntry> userOn;
   bool userOnNone = false;
+  std::vector<UserRecord> users;  // USERS.BBS, in file order
 };
 
 long Number(const std::string& v) {
@@ -173,6 +181,30 @@ const std::vector<Key>& Keys() {
          u.SetAttribute2(static_cast<std::uint8_t>(Number(v) ? u.Attribute2() | 0x02 : u.Attribute2() & ~0x02));
        }},
       {"dorinfo.port", [](Board& b, const std::string& v) { b.dorinfoPort = v; }},
+      {"users.bbs", [](Board& b, const std::string& v) {
+         auto f = Split(v, ';');
+         if (f.empty() || f[0].empty()) throw std::runtime_error("users.bbs needs a name");
+         f.resize(15);
+         auto num = [](const std::string& t) { return t.empty() ? 0L : Number(t); };
+         UserRecord r;
+         auto u = r.View();
+         u.SetName(f[0]);
+         u.SetHandle(f[1]);
+         u.SetLocation(f[2]);
+         u.SetUploads(static_cast<std::int32_t>(num(f[3])));
+         u.SetDownloads(static_cast<std::int32_t>(num(f[4])));
+         u.SetSecurity(static_cast<std::uint16_t>(num(f[5])));
+         u.SetVoicePhone(f[6]);
+         u.SetDataPhone(f[7]);
+         u.SetAddress1(f[8]);
+         u.SetAddress2(f[9]);
+         u.SetAddress3(f[10]);
+         u.SetFirstCallDate(f[11]);
+         u.SetLastCallDate(f[12]);
+         u.SetBirthDate(f[13]);
+         u.SetSex(static_cast<std::uint8_t>(num(f[14])));
+         b.users.push_back(r);
+       }},
       {"useron", [](Board& b, const std::string& v) {
          if (v == "none") { b.userOnNone = true; return; }
          auto parts = Split(v, ';');
@@ -265,6 +297,12 @@ void WriteBoard(Board& b) {
       bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
     }
     WriteFile(board + "USERON.BBS", bytes.data(), bytes.size());
+  }
+
+  if (!b.users.empty()) {
+    std::string bytes;
+    for (const auto& r : b.users) bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+    WriteFile(board + "USERS.BBS", bytes.data(), bytes.size());
   }
 }
 

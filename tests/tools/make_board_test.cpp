@@ -2,6 +2,7 @@
 // mistake shared by the tool and the kit's record accessors cannot hide.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/board_fixture.h"
@@ -92,6 +93,34 @@ TEST(MakeBoardTest, BadDescriptionsAreRefusedWithTheLine) {
         << ReadBytes(t.root + "/make_board.err");
     EXPECT_FALSE(fixture::fs::exists(t.board + "/CONFIG.RA"));
   }
+}
+
+TEST(MakeBoardTest, UsersBbsRecordsAtTheirOffsetsInFileOrder) {
+  fixture::TempBoard t;
+  ASSERT_EQ(t.Make("users.bbs=Ann Lee;Annie;Oslo;12;345;100;555-1;555-2;A1;A2;A3;01-02-93;03-04-96;05-06-70;1\n"
+                   "users.bbs=Bo Jones\n"),
+            0);
+  std::string u = ReadBytes(t.board + "/USERS.BBS");
+  ASSERT_EQ(u.size(), 2 * 1016u);
+  auto i32 = [&](std::size_t off) { return U16(u, off) | U16(u, off + 2) << 16; };
+  EXPECT_EQ(Str(u, 0), "Ann Lee");
+  EXPECT_EQ(Str(u, 266), "Annie");
+  EXPECT_EQ(Str(u, 36), "Oslo");
+  EXPECT_EQ(i32(460), 12u);
+  EXPECT_EQ(i32(464), 345u);
+  EXPECT_EQ(U16(u, 450), 100u);
+  EXPECT_EQ(Str(u, 403), "555-1");
+  EXPECT_EQ(Str(u, 387), "555-2");
+  EXPECT_EQ(Str(u, 113) + Str(u, 164) + Str(u, 215), "A1A2A3");
+  EXPECT_EQ(Str(u, 887) + Str(u, 425) + Str(u, 896), "01-02-9303-04-9605-06-70");
+  EXPECT_EQ(u[961], 1);
+  EXPECT_EQ(Str(u, 1016), "Bo Jones");
+  EXPECT_EQ(Str(u, 1016 + 266), "");
+  EXPECT_EQ(i32(1016 + 460), 0u);
+  // Without any users.bbs line there is no user file.
+  fixture::TempBoard none;
+  ASSERT_EQ(none.Make(""), 0);
+  EXPECT_FALSE(std::filesystem::exists(none.board + "/USERS.BBS"));
 }
 
 }  // namespace
