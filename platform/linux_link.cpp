@@ -39,6 +39,7 @@
 
 #include "platform/host.h"
 #include "platform/link.h"
+#include "util/cp437.h"
 
 namespace host {
 namespace {
@@ -51,40 +52,15 @@ constexpr int kDefaultStallSeconds = 30;
 constexpr int kStatusWaitMs = 10;             // one wait of a caller polling for empty output
 
 // ---------------------------------------------------------------------------
-// CP437 <-> Unicode. A private table until the shared code-page helpers are
-// in the tree; the driver uses only these two functions.
+// CP437 <-> Unicode on the wire: only the upper half is translated, so that
+// control bytes and terminal sequences keep working as themselves.
 
-constexpr std::array<char16_t, 128> kCp437High = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-// The character a CP437 byte stands for on the wire. Control bytes and 0x7F
-// stay themselves so that terminal sequences keep working.
-char32_t Cp437ToUnicode(std::uint8_t b) {
-  return b < 0x80 ? char32_t{b} : char32_t{kCp437High[b - 0x80]};
-}
-
-// The CP437 byte for a character from the wire; '?' when CP437 has none.
-std::uint8_t UnicodeToCp437(char32_t c) {
+// The CP437 byte for a character from the wire; '?' when CP437 has none. The
+// PC glyphs of the control bytes (a smiley for 0x01) never become controls.
+std::uint8_t WireToCp437(char32_t c) {
   if (c < 0x80) return static_cast<std::uint8_t>(c);
-  for (std::size_t i = 0; i < kCp437High.size(); ++i)
-    if (kCp437High[i] == c) return static_cast<std::uint8_t>(0x80 + i);
-  return '?';
+  std::uint8_t b = UnicodeToCp437(c);
+  return (b < 0x20 || b == 0x7F) ? '?' : b;
 }
 
 // ---------------------------------------------------------------------------
@@ -319,7 +295,7 @@ void DecodeUtf8(LinkPort& p, std::uint8_t b) {
       d.cp = (d.cp << 6) | (b & 0x3F);
       if (--d.need == 0) {
         bool valid = d.cp >= d.least && d.cp <= 0x10FFFF && (d.cp < 0xD800 || d.cp > 0xDFFF);
-        PushRx(p, valid ? UnicodeToCp437(d.cp) : '?');
+        PushRx(p, valid ? WireToCp437(d.cp) : '?');
       }
       return;
     }

@@ -42,6 +42,13 @@
 //                             BOARD_DIR; fields left off at the end are empty
 //                             or 0 (sex 1 is male); without any line no
 //                             USERS.BBS is written
+//   language.N.name=English   LANGUAGE.RA record N (1 and up; records between
+//   language.N.file=EN.RAL    are left empty), written to BOARD_DIR; a
+//   language.N.textdir=DIR    relative file name is placed in BOARD_DIR, and
+//                             the compiled language file is written there
+//   text.N=ATTR:TEXT          text N of every named language file, colour
+//                             ATTR (decimal; "ATTR:" may be left out for 0);
+//                             "\xNN" in TEXT is byte NN
 //
 // The files are written through the record images the kit reads them with.
 #include <cstdio>
@@ -50,6 +57,7 @@
 #include <stdexcept>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,12 +66,17 @@
 #include "util/exit_info.h"
 #include "util/small_records.h"
 #include "util/user_record.h"
+#include "tests/support/language_fixture.h"
 
 namespace {
 
 struct UserOnEntry {
   std::string name, handle, city;
   int line = 1;
+};
+
+struct LanguageEntry {
+  std::string name, file, textDir;
 };
 
 // Everything the description sets, with the defaults of a plain one-node
@@ -81,6 +94,8 @@ struct Board {
   std::vector<UserOnEntry> userOn;
   bool userOnNone = false;
   std::vector<UserRecord> users;  // USERS.BBS, in file order
+  std::map<int, LanguageEntry> languages;    // LANGUAGE.RA records by number
+  std::vector<fixture::LanguageText> texts;  // the texts of every language file
 };
 
 long Number(const std::string& v) {
@@ -220,6 +235,28 @@ const std::vector<Key>& Keys() {
   return keys;
 }
 
+// The keys language.N.name / .file / .textdir and text.N; false for others.
+bool LanguageKey(Board& b, const std::string& key, const std::string& value) {
+  if (key.rfind("text.", 0) == 0) {
+    long n = Number(key.substr(5));
+    if (n < 1 || n > 65535) throw std::runtime_error("text numbers are 1 to 65535");
+    b.texts.push_back(fixture::ParseLanguageText(static_cast<std::uint16_t>(n), value));
+    return true;
+  }
+  if (key.rfind("language.", 0) != 0) return false;
+  std::size_t dot = key.find('.', 9);
+  if (dot == std::string::npos) throw std::runtime_error("language keys are language.N.FIELD");
+  long n = Number(key.substr(9, dot - 9));
+  if (n < 1 || n > 255) throw std::runtime_error("language numbers are 1 to 255");
+  LanguageEntry& e = b.languages[static_cast<int>(n)];
+  std::string field = key.substr(dot + 1);
+  if (field == "name") e.name = value;
+  else if (field == "file") e.file = value;
+  else if (field == "textdir") e.textDir = value;
+  else throw std::runtime_error("unknown key " + key);
+  return true;
+}
+
 std::string Trimmed(const std::string& s) {
   std::size_t a = s.find_first_not_of(" \t\r");
   if (a == std::string::npos) return {};
@@ -284,6 +321,25 @@ void WriteBoard(Board& b) {
     WriteFile(dropDir + "DORINFO1.DEF", s.data(), s.size());
   }
 
+  if (!b.languages.empty()) {
+    std::string compiled = fixture::CompileLanguage(b.texts);
+    std::string records;
+    for (int n = 1; n <= b.languages.rbegin()->first; ++n) {
+      auto it = b.languages.find(n);
+      if (it == b.languages.end()) {
+        records += fixture::LanguageRecordBytes("", "");
+        continue;
+      }
+      std::string file = it->second.file;
+      bool relative = !file.empty() && file[0] != '/' && file[0] != '\\' &&
+                      !(file.size() >= 2 && file[1] == ':');
+      if (relative) file = board + file;
+      if (!file.empty() && file[0] == '/') WriteFile(file, compiled.data(), compiled.size());
+      records += fixture::LanguageRecordBytes(it->second.name, file, it->second.textDir);
+    }
+    WriteFile(board + "LANGUAGE.RA", records.data(), records.size());
+  }
+
   if (!b.userOnNone) {
     if (b.userOn.empty()) b.userOn.push_back({std::string(u.Name().view()), std::string(u.Handle().view()),
                                               std::string(u.Location().view()), 1});
@@ -332,8 +388,9 @@ int main(int argc, char** argv) {
       std::size_t eq = line.find('=');
       if (eq == std::string::npos) throw std::runtime_error("no \"=\" in the line");
       std::string key = Trimmed(line.substr(0, eq)), value = Trimmed(line.substr(eq + 1));
-      bool known = false;
+      bool known = LanguageKey(b, key, value);
       for (const auto& k : Keys()) {
+        if (known) break;
         if (key == k.name) {
           k.set(b, value);
           known = true;

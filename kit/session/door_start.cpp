@@ -17,14 +17,13 @@
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
+#include "kit/services/language.h"
 #include "platform/host.h"
 #include "platform/linux_link.h"
 #include "platform/local_terminal.h"
+#include "platform/monitor_server.h"
 #include "util/multitasker.h"
 #include "util/text.h"
-
-// Language file (kit/services/language.h).
-void LoadLanguage();
 
 DoorStartState DoorStartInfo;
 
@@ -105,6 +104,7 @@ void DoorStart() {
   if (DoorStartInfo.AttachTerminal &&
       (Session.LocalMode || !host::LinkUsesStdio(static_cast<std::uint16_t>(Session.ComPort - 1))))
     host::AttachLocalTerminal(0, 1);
+  if (DoorStartInfo.AttachTerminal) host::StartMonitorServer(host::MonitorSocketPath());
   OpenLink();
   InstallDoorDevice();
   SessionTick();

@@ -10,7 +10,8 @@
 struct DoorStartState {
   bool BbsDetected = false;     // DetectBbs found a compatible Remote Access board
   bool AttachTerminal = false;  // KitMain: draw the local screen on the terminal the
-                                //   program runs in, unless the caller is on it
+                                //   program runs in, unless the caller is on it, and
+                                //   serve it on the node's monitor socket
 };
 
 extern DoorStartState DoorStartInfo;

@@ -16,12 +16,11 @@
 #include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "kit/term/text_device.h"
+#include "kit/services/language.h"
 #include "platform/host.h"
 #include "platform/local_terminal.h"
+#include "platform/monitor_server.h"
 #include "util/text.h"
-
-// Language file (kit/services/language.h).
-void CloseLanguage();
 
 ExitState KitExit;
 KitSignalState KitSignals;
@@ -127,6 +126,7 @@ void ExitHandler() {
   });
   std::cout.flush();
   console::Present(true);
+  host::StopMonitorServer();  // after monitors have had the last screen
   KitExit.HandlerDone = true;
 }
 

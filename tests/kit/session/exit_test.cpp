@@ -63,7 +63,10 @@ TEST_F(StartTest, ExitInfoIsWrittenBackInPlaceWithOnlyTheKitsFieldsChanged) {
     // hold the page started without a bar (page 10).
     const bool hasPage = c.size > 2263;
     EXPECT_EQ(got.StatusPage(), hasPage ? 4 : 10);
-    std::set<std::size_t> changed = {1293, 1294, 241 + 480, 241 + 481, 1307, 1308, 1309, 1310, 1311, 1312};
+    EXPECT_EQ(got.User().LanguageNumber(), 0);
+    // The caller's language number (241 + 915) goes back as 0: this board has
+    // no language files, so the language fallback ends at the defaults.
+    std::set<std::size_t> changed = {1293, 1294, 241 + 480, 241 + 481, 241 + 915, 1307, 1308, 1309, 1310, 1311, 1312};
     if (!hasPage) changed.insert(2263);
     for (std::size_t i = 0; i < after.size(); ++i) {
       if (changed.count(i)) continue;

@@ -1,0 +1,298 @@
+// The monitor's side of a node's monitor socket, and the monitor tool.
+#include "platform/monitor_client.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/local_terminal.h"
+
+namespace host {
+namespace {
+
+namespace mf = monitor_frame;
+
+constexpr int kStepWaitMs = 55;  // longest wait between two steps of the tool
+constexpr int kHelpRow = 26;     // the tool's own line, below the node's 25
+
+// Takes the complete frames at the front of c.in; false on a malformed one.
+bool ParseFrames(MonitorConnection& c) {
+  std::size_t pos = 0;
+  while (c.in.size() - pos >= mf::kHeaderBytes) {
+    std::uint8_t type = c.in[pos];
+    std::size_t len = c.in[pos + 1] | (static_cast<std::size_t>(c.in[pos + 2]) << 8);
+    if (c.in.size() - pos - mf::kHeaderBytes < len) break;
+    const std::uint8_t* p = c.in.data() + pos + mf::kHeaderBytes;
+    pos += mf::kHeaderBytes + len;
+    switch (type) {
+      case mf::kFull:
+        if (len != 2 + mf::kScreenBytes) return false;
+        std::memcpy(c.cells.data(), p + 2, mf::kScreenBytes);
+        c.haveScreen = true;
+        break;
+      case mf::kRows:
+        if (len < 2 || (len - 2) % (1 + mf::kRowBytes) != 0) return false;
+        for (std::size_t at = 2; at < len; at += 1 + mf::kRowBytes) {
+          if (p[at] >= mf::kRows25) return false;
+          std::memcpy(c.cells.data() + p[at] * mf::kRowBytes, p + at + 1, mf::kRowBytes);
+        }
+        break;
+      case mf::kBeep:
+        ++c.beeps;
+        continue;
+      default:
+        continue;  // a frame of a later kind: skipped
+    }
+    c.cursorX = p[0];
+    c.cursorY = p[1];
+    c.changed = true;
+  }
+  c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(pos));
+  return true;
+}
+
+bool SendAll(int fd, const std::uint8_t* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+void WriteOut(const std::string& s) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t w = ::write(STDOUT_FILENO, s.data() + done, s.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+// The path with control characters left out, safe to show in a terminal.
+std::string Printable(std::string_view s) {
+  std::string out;
+  for (char ch : s)
+    if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) out += ch;
+  return out;
+}
+
+// The tool's help line on row 26, drawn without disturbing what the local
+// terminal knows of the cursor and colours (saved and restored around it).
+void DrawHelpLine(const std::string& text) {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row < kHelpRow) return;
+  std::string line = text.substr(0, 80);
+  line.resize(80, ' ');
+  WriteOut("\x1b" "7\x1b[26;1H\x1b[0;30;47m" + line + "\x1b[0m\x1b" "8");
+}
+
+void Usage() {
+  std::fputs(
+      "usage: monitor [--read-only] <socket-or-node-dir>\n"
+      "Shows the local screen of the door running on a node and types at its\n"
+      "keyboard. Ctrl-] detaches; the session goes on.\n",
+      stderr);
+}
+
+}  // namespace
+
+std::string MonitorSocketFor(std::string_view arg) {
+  std::string path(arg);
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += kMonitorSocketName;
+  }
+  return path;
+}
+
+bool MonitorConnect(MonitorConnection& c, std::string_view path, std::string& error) {
+  MonitorClose(c);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) {
+    error = "the socket path is too long";
+    return false;
+  }
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    error = errno == ECONNREFUSED || errno == ENOENT ? "no door is running there"
+                                                     : std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  // The sysop's keys go only to a door of the sysop's own user or root's,
+  // never to whatever else may have put a socket at the path.
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+      !MonitorPeerAllowed(cred.uid, ::geteuid())) {
+    error = "the socket belongs to another user";
+    ::close(fd);
+    return false;
+  }
+  bool readOnly = c.readOnly;
+  c = MonitorConnection{};
+  c.readOnly = readOnly;
+  c.fd = fd;
+  return true;
+}
+
+void MonitorClose(MonitorConnection& c) {
+  if (c.fd >= 0) ::close(c.fd);
+  c.fd = -1;
+}
+
+bool MonitorReceive(MonitorConnection& c) {
+  if (c.fd < 0) return false;
+  std::uint8_t buf[8192];
+  for (;;) {
+    ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      c.in.insert(c.in.end(), buf, buf + n);
+      if (!ParseFrames(c)) return false;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+bool MonitorWaitAndReceive(MonitorConnection& c, int ms) {
+  if (c.fd < 0) return false;
+  pollfd p{c.fd, POLLIN, 0};
+  ::poll(&p, 1, ms);
+  return MonitorReceive(c);
+}
+
+bool MonitorSendKeys(MonitorConnection& c, const std::uint8_t* keys, std::size_t n) {
+  if (c.fd < 0) return false;
+  if (c.readOnly) return true;
+  std::size_t at = 0;
+  while (at < n) {
+    // Whole keys only: a pair is never split between two frames.
+    std::size_t len = 0;
+    while (at + len < n) {
+      std::size_t k = keys[at + len] == 0 ? 2 : 1;
+      if (len + k > mf::kMaxKeyBytes) break;
+      if (at + len + k > n) {  // a NUL without its scan code is left out
+        n = at + len;
+        break;
+      }
+      len += k;
+    }
+    if (len == 0) break;
+    std::uint8_t frame[mf::kHeaderBytes + mf::kMaxKeyBytes];
+    frame[0] = mf::kKeys;
+    frame[1] = static_cast<std::uint8_t>(len);
+    frame[2] = 0;
+    std::memcpy(frame + mf::kHeaderBytes, keys + at, len);
+    if (!SendAll(c.fd, frame, mf::kHeaderBytes + len)) return false;
+    at += len;
+  }
+  return true;
+}
+
+MonitorStep MonitorPump(MonitorConnection& c, Screen& screen, Keyboard& keyboard) {
+  if (!MonitorReceive(c)) return MonitorStep::kDoorGone;
+  if (c.haveScreen && c.changed) {
+    screen.Present(c.cells.data(), c.cursorX, c.cursorY);
+    c.changed = false;
+  }
+  for (; c.beeps > 0; --c.beeps) screen.Beep();
+  std::vector<std::uint8_t> keys;
+  MonitorStep step = MonitorStep::kGoOn;
+  while (keyboard.KeyWaiting()) {
+    std::uint8_t k = keyboard.ReadKey();
+    if (k == 0) {
+      if (!keyboard.KeyWaiting()) break;  // half a key: left out
+      keys.push_back(0);
+      keys.push_back(keyboard.ReadKey());
+      continue;
+    }
+    if (k == kDetachKey) {
+      step = MonitorStep::kDetach;
+      break;
+    }
+    keys.push_back(k);
+  }
+  if (!keys.empty() && !MonitorSendKeys(c, keys.data(), keys.size()))
+    return MonitorStep::kDoorGone;
+  return step;
+}
+
+int RunMonitorTool(int argc, char** argv) {
+  MonitorConnection c;
+  std::string target;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--read-only") {
+      c.readOnly = true;
+    } else if (a == "-h" || a == "--help") {
+      Usage();
+      return 0;
+    } else if (!a.empty() && a[0] == '-') {
+      Usage();
+      return 2;
+    } else if (target.empty()) {
+      target = a;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (target.empty()) {
+    Usage();
+    return 2;
+  }
+  std::string path = MonitorSocketFor(target);
+  std::string error;
+  if (!MonitorConnect(c, path, error)) {
+    std::fprintf(stderr, "monitor: cannot attach to %s: %s\n", Printable(path).c_str(),
+                 error.c_str());
+    return 1;
+  }
+  if (!AttachLocalTerminal(STDIN_FILENO, STDOUT_FILENO)) {
+    std::fputs("monitor: standard input and output must be a terminal\n", stderr);
+    MonitorClose(c);
+    return 1;
+  }
+  std::string shown = Printable(path);
+  std::string help = " Monitor " + shown + (c.readOnly ? "  (read-only)" : "") +
+                     "   Ctrl-] detaches";
+  WriteOut("\x1b]2;Monitor " + shown + " - Ctrl-] detaches\x07");
+  WatchDescriptor(c.fd);
+  bool helpDrawn = false;
+  MonitorStep step = MonitorStep::kGoOn;
+  while (step == MonitorStep::kGoOn) {
+    step = MonitorPump(c, CurrentScreen(), CurrentKeyboard());
+    if (c.haveScreen && !helpDrawn) {
+      DrawHelpLine(help);  // after the first screen, which clears the terminal
+      helpDrawn = true;
+    }
+    if (step == MonitorStep::kGoOn) CurrentClock().WaitForInput(kStepWaitMs);
+  }
+  UnwatchDescriptor(c.fd);
+  MonitorClose(c);
+  DetachLocalTerminal();
+  WriteOut("\x1b[K\r\n");
+  if (step == MonitorStep::kDetach)
+    std::fprintf(stderr, "monitor: detached from %s; the session goes on\n", shown.c_str());
+  else
+    std::fprintf(stderr, "monitor: the session on %s has ended\n", shown.c_str());
+  return 0;
+}
+
+}  // namespace host
