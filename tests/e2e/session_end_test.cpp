@@ -1,0 +1,127 @@
+// Ends of session under a real connection: the caller hanging up, the time
+// limit, inactivity and the board's SIGTERM, each through the exit handler
+// with its log line, EXITINFO.BBS written back and the node files left as
+// the board expects. Runs the user list when it is built, else the kit's own
+// test door.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/door_session.h"
+
+namespace e2e {
+namespace {
+
+std::string Door() { return HaveBinary("vok_user") ? "vok_user" : KitTestDoor(); }
+bool UserList() { return Door() == "vok_user"; }
+
+// A few users, so the list has a page to show.
+const char kUsers[] =
+    "users.bbs=Ann Lee;Annie;Oslo;12;345;100\n"
+    "users.bbs=Bo Jones;Bojo;Lund;1;2;20\n"
+    "users.bbs=Cy Moss;Cyan;Bergen;0;7;20\n";
+
+SessionOptions Options(Link link, std::string board = {}) {
+  SessionOptions o;
+  o.binary = Door();
+  o.link = link;
+  o.board = kUsers + board;
+  o.config = {"", "100", "N", "7", "-= pRIVATE =-", "0"};
+  return o;
+}
+
+// The door is up and waiting for keys: the first page (or, for the kit's
+// test door, its READY mark).
+bool Up(DoorSession& s) {
+  if (UserList()) return s.CallerShows("PaGE [1/1]", 8000) || s.DrawnShows("PaGE [1/1]", 100);
+  return s.WaitFor([&] { return fs::exists(s.Node() + "/READY"); }, 8000);
+}
+
+// What every end leaves: exit code 0, the log line, EXITINFO.BBS written
+// back with the status page kept and no byte the session does not own
+// changed, UserOn.BBS as the board wrote it, the UserDoes file gone.
+void ExpectCleanEnd(DoorSession& s, int code, const std::string& logLine) {
+  EXPECT_EQ(code, 0);
+  std::string log = s.Log();
+  EXPECT_NE(log.find(logLine + "\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
+  std::string after = fixture::ReadBytes(s.ExitInfoPath());
+  EXPECT_EQ(UntouchedDifferences(s.ExitInfoBefore(), after), "");
+  EXPECT_EQ(static_cast<unsigned char>(after[ExitInfoFields::kStatusPage]),
+            static_cast<unsigned char>(s.ExitInfoBefore()[ExitInfoFields::kStatusPage]));
+  EXPECT_NE(after.substr(ExitInfoFields::kWriteTime, 6), s.ExitInfoBefore().substr(ExitInfoFields::kWriteTime, 6))
+      << "the write time is set when EXITINFO.BBS is written back";
+  EXPECT_EQ(fixture::ReadBytes(s.Board() + "/USERON.BBS"), s.UserOnBefore());
+  EXPECT_FALSE(fs::exists(s.Board() + "/UserDoes.1"));
+}
+
+TEST(SessionEndTest, BoardTerminatesTheDoorOnEveryKindOfLink) {
+  for (Link link : {Link::kTelnet, Link::kSocket, Link::kPty}) {
+    SCOPED_TRACE(static_cast<int>(link));
+    DoorSession s(Options(link));
+    ASSERT_TRUE(s.Made());
+    ASSERT_TRUE(Up(s)) << s.Caller().Text();
+    EXPECT_TRUE(fs::exists(s.Board() + "/UserDoes.1"));
+    s.Signal(SIGTERM);
+    ExpectCleanEnd(s, s.WaitExit(), "Terminated by signal SIGTERM.");
+    EXPECT_EQ(link == Link::kTelnet, s.CallerSawTelnet());
+  }
+}
+
+TEST(SessionEndTest, CallerHangingUpEndsTheSessionAsCarrierLost) {
+  for (Link link : {Link::kTelnet, Link::kSocket, Link::kPty}) {
+    SCOPED_TRACE(static_cast<int>(link));
+    DoorSession s(Options(link));
+    ASSERT_TRUE(s.Made());
+    ASSERT_TRUE(Up(s)) << s.Caller().Text();
+    s.HangUp();
+    ExpectCleanEnd(s, s.WaitExit(), "Carrier lost.");
+  }
+}
+
+// With the clock sped up 60 times a minute passes in a second: a caller
+// with two minutes left is warned and then sent off.
+TEST(SessionEndTest, TimeRunningOutWarnsThenEnds) {
+  SessionOptions o = Options(Link::kTelnet, "exitinfo.timelimit=2\nuser.minutesused=10\n");
+  o.tickScale = 60;
+  DoorSession s(o);
+  ASSERT_TRUE(s.Made());
+  ASSERT_TRUE(Up(s));
+  // The caller keeps typing (a key the door ignores), so inactivity is no end.
+  bool warned = s.WaitFor([&] {
+    s.CallerTypes("x");
+    return s.CallerBytes().find("WARNING -- Time remaining: 1 ") != std::string::npos;
+  }, 6000);
+  EXPECT_TRUE(warned) << s.CallerBytes();
+  int code = s.WaitExit(6000);
+  EXPECT_NE(s.CallerBytes().find("Sorry, daily time limit exceeded -- call back tomorrow."), std::string::npos);
+  EXPECT_EQ(code, 0);
+  std::string after = fixture::ReadBytes(s.ExitInfoPath());
+  EXPECT_EQ(U16At(after, ExitInfoFields::kTimeLimit), 0u);
+  EXPECT_EQ(U16At(after, ExitInfoFields::kMinutesUsed), 12u);
+  EXPECT_EQ(UntouchedDifferences(s.ExitInfoBefore(), after), "");
+  EXPECT_FALSE(fs::exists(s.Board() + "/UserDoes.1"));
+  EXPECT_EQ(s.Log().find("Runtime error"), std::string::npos);
+}
+
+// Four idle minutes (four seconds at 60 times speed): a warning at three,
+// the disconnection at four.
+TEST(SessionEndTest, InactivityWarnsThenDisconnects) {
+  SessionOptions o = Options(Link::kSocket);
+  o.tickScale = 60;
+  DoorSession s(o);
+  ASSERT_TRUE(s.Made());
+  ASSERT_TRUE(Up(s));
+  int code = s.WaitExit(10000);
+  const std::string& seen = s.CallerBytes();
+  std::size_t warn = seen.find("You are about to be disconnected for inactivity!");
+  std::size_t gone = seen.find("* User Inactivity Timeout, Disconnecting *");
+  EXPECT_NE(warn, std::string::npos) << seen;
+  EXPECT_NE(gone, std::string::npos);
+  EXPECT_LT(warn, gone);
+  ExpectCleanEnd(s, code, "Keyboard inactivity timeout. User disconnected.");
+  // Time was charged for the idle minutes.
+  std::string after = fixture::ReadBytes(s.ExitInfoPath());
+  EXPECT_EQ(U16At(after, ExitInfoFields::kTimeLimit) + 4, U16At(s.ExitInfoBefore(), ExitInfoFields::kTimeLimit));
+}
+
+}  // namespace
+}  // namespace e2e
