@@ -458,6 +458,22 @@ void DetachLocalTerminal() {
 
 bool LocalTerminalAttached() { return terminal.attached; }
 
+namespace {
+bool terminalSuspended = false;  // SuspendLocalTerminal detached it
+}
+
+void SuspendLocalTerminal() {
+  if (!terminal.attached) return;
+  DetachLocalTerminal();
+  terminalSuspended = true;
+}
+
+void ResumeLocalTerminal() {
+  if (!terminalSuspended) return;
+  terminalSuspended = false;
+  AttachLocalTerminal(terminal.inFd, terminal.outFd);  // the screen starts with no frame
+}
+
 void InstallScreenCapture() {
   capture.path = GetEnv("DOLK_SCREEN_FILE").value_or("");
   struct sigaction sa{};

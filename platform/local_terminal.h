@@ -31,6 +31,13 @@ void DetachLocalTerminal();
 
 bool LocalTerminalAttached();
 
+// Around a program run: SuspendLocalTerminal gives the terminal back in its
+// normal mode (as DetachLocalTerminal does) and remembers it;
+// ResumeLocalTerminal attaches it again, and the next Present draws the
+// whole screen. Both do nothing when there is nothing to suspend or resume.
+void SuspendLocalTerminal();
+void ResumeLocalTerminal();
+
 // Screen capture to the file DOLK_SCREEN_FILE names: the 4000 cell bytes as a
 // .BIN screen, on SIGUSR1 and at exit.
 //

@@ -33,6 +33,10 @@
 //   user.attribute1, user.attribute2
 //   user.ansi=1, user.avatar=1  set the terminal bits of the attributes
 //   dorinfo.port=COM1         fourth line of DORINFO1.DEF; "none" writes no file
+//   msginfo=LOW;HIGH;TOTAL    MsgInfo.Bbs in the message base directory (config.msgbasedir,
+//                             default BOARD_DIR)
+//   fgroup=NAME, mgroup=NAME  one FGROUPS.RA / MGROUPS.RA record per line, in order (in BOARD_DIR)
+//   user.filegroup=N, user.msggroup=N  the caller's groups
 //   useron=NAME;LINE[;HANDLE[;CITY]]  one UserOn.BBS record per line, in order;
 //                             without any, one record for the caller on line 1
 //                             is written; "useron=none" writes no UserOn.BBS
@@ -96,6 +100,8 @@ struct Board {
   std::vector<UserRecord> users;  // USERS.BBS, in file order
   std::map<int, LanguageEntry> languages;    // LANGUAGE.RA records by number
   std::vector<fixture::LanguageText> texts;  // the texts of every language file
+  std::vector<std::uint16_t> msgInfo;  // low, high, total; empty writes no MsgInfo.Bbs
+  std::vector<std::string> fileGroups, msgGroups;
 };
 
 long Number(const std::string& v) {
@@ -220,6 +226,16 @@ const std::vector<Key>& Keys() {
          u.SetSex(static_cast<std::uint8_t>(num(f[14])));
          b.users.push_back(r);
        }},
+      {"msginfo", [](Board& b, const std::string& v) {
+         auto parts = Split(v, ';');
+         if (parts.size() != 3) throw std::runtime_error("msginfo is LOW;HIGH;TOTAL");
+         b.msgInfo.clear();
+         for (const auto& p : parts) b.msgInfo.push_back(static_cast<std::uint16_t>(Number(p)));
+       }},
+      {"fgroup", [](Board& b, const std::string& v) { b.fileGroups.push_back(v); }},
+      {"mgroup", [](Board& b, const std::string& v) { b.msgGroups.push_back(v); }},
+      {"user.filegroup", USR_NUM(FileGroup)},
+      {"user.msggroup", USR_NUM(MsgGroup)},
       {"useron", [](Board& b, const std::string& v) {
          if (v == "none") { b.userOnNone = true; return; }
          auto parts = Split(v, ';');
@@ -360,6 +376,26 @@ void WriteBoard(Board& b) {
     for (const auto& r : b.users) bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
     WriteFile(board + "USERS.BBS", bytes.data(), bytes.size());
   }
+  if (!b.msgInfo.empty()) {
+    MsgInfoRecord m;
+    m.SetLowMsg(b.msgInfo[0]);
+    m.SetHighMsg(b.msgInfo[1]);
+    m.SetTotalMsgs(b.msgInfo[2]);
+    std::string dir = b.config.MsgBaseDir().empty() ? board : std::string(b.config.MsgBaseDir().view()) + "/";
+    WriteFile(dir + "MSGINFO.BBS", m.bytes.data(), m.bytes.size());
+  }
+  auto writeGroups = [&](const std::vector<std::string>& names, const char* file) {
+    if (names.empty()) return;
+    std::string bytes;
+    for (const auto& n : names) {
+      GroupRecord g;
+      g.SetName(n);
+      bytes.append(reinterpret_cast<const char*>(g.bytes.data()), g.bytes.size());
+    }
+    WriteFile(board + file, bytes.data(), bytes.size());
+  };
+  writeGroups(b.fileGroups, "FGROUPS.RA");
+  writeGroups(b.msgGroups, "MGROUPS.RA");
 }
 
 }  // namespace

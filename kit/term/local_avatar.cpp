@@ -116,6 +116,13 @@ void Execute(const String& s) {
     case 13: FillArea(s.byte(2), s[3], s.byte(4), s.byte(5)); break;         // fill area
     case 14: DeleteChar(); break;
     case kRepeatPattern: {  // repeat pattern: ^V^Y length pattern count
+      // A pattern inside a pattern's text is dropped on both screens: the
+      // repeats could otherwise build further patterns without end.
+      if (LocalAvatar.RepeatingPattern) return;
+      struct Guard {
+        Guard() { LocalAvatar.RepeatingPattern = true; }
+        ~Guard() { LocalAvatar.RepeatingPattern = false; }
+      } guard;
       std::string_view pattern = s.substr(3, s.byte(2));
       for (int i = s.byte(s.size() - 1); i > 0; --i) std::cout.write(pattern.data(), pattern.size());
       return;  // the pattern reaches the caller as text, not as the sequence

@@ -1,7 +1,7 @@
 // The macro half of the output expansion: the board's ^F and ^K codes and
 // the control characters that act instead of being shown.
 //
-// For now every character stands for itself and no code yields text.
+// The rules live in macro_codes.cpp.
 #pragma once
 
 #include "util/pstring.h"
@@ -14,3 +14,8 @@ String ExpandMacroChar(char c);
 // The text a macro code (prefix ^F or ^K, then its letter) yields, for
 // measuring a centred line only: a code that acts yields "" and does not act.
 String MacroMeasureText(char prefix, char letter);
+
+// True when ExpandMacroChar(c) would return c itself and do nothing else (no
+// code pending or collecting, c not a control character it acts on): the
+// text device then skips the call, the one cost on every output byte.
+bool MacroPassesThrough(char c);

@@ -13,6 +13,7 @@
 #include "kit/session/session_state.h"
 #include "kit/term/console.h"
 #include "kit/term/local_avatar.h"
+#include "kit/term/macro_codes.h"
 #include "kit/term/text_device.h"
 #include "platform/host.h"
 #include "util/text.h"
@@ -242,7 +243,10 @@ void ShowNodeMessages() {
   const String path = NodeMessagePath();
   std::string text;
   if (!ReadNodeMessages(path, text)) return;
+  // Other callers wrote this text: it may not run, show files or hang up.
+  SetUntrustedText(true);
   ShowMessageText(text);
+  SetUntrustedText(false);
   // A file that cannot be erased would be shown again by the clear: it is
   // shown once and stays on the screen.
   if (host::CurrentFiles().Erase(path) != host::kOk) return;

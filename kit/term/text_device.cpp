@@ -233,6 +233,13 @@ bool TakeStopKey() {
   return true;
 }
 
+// One byte that expands to itself, without building a string.
+void EmitByte(char c) {
+  if (Run.size == Run.bytes.size()) FlushRun();
+  Run.bytes[Run.size++] = c;
+  AnsiStage(static_cast<std::uint8_t>(c));
+}
+
 // The expanded text goes to the caller and, through the local ANSI
 // interpreter, to the local screen.
 void Emit(const String& u) {
@@ -284,6 +291,10 @@ void DeviceWriteBuffer(std::string_view piece) {
     }
     const auto ub = static_cast<std::uint8_t>(b);
     if (LocalAvatar.AvatarSequence.empty() && ub != 0x0C && ub != 0x16 && ub != 0x19) {
+      if (b != '`' && TextDevice.ColourCodeBuffer.empty() && MacroPassesThrough(b)) {
+        EmitByte(b);  // the common case: the byte stands for itself
+        continue;
+      }
       if (ub < 0x20) FlushRun();  // a control character may act on the link itself
       Emit(ExpandChar(b));
       continue;

@@ -17,6 +17,7 @@
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
+#include "kit/term/macro_codes.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
 #include "tests/support/fake_link.h"
@@ -39,11 +40,13 @@ class OutputTest : public ::testing::Test {
     ResetLocalAnsi();
     ResetLocalAvatar();
     ResetTextDevice();
+    ResetMacroCodes();
     ExitInfo = ExitInfoImage{};
     ExitInfo.SetStatusPage(10);
     ConfigRa = ConfigRaImage{};
     Session.KitActive = true;
     SetPort(0);
+    link.sent.clear();
     InstallDoorDevice();
   }
   void TearDown() override { RestoreLocalOutput(); }

@@ -1,0 +1,187 @@
+// Throughput of the whole output path: text written to standard output
+// through the door text device, to a link that discards what it is sent,
+// for plain text, ANSI art and AVATAR art (about 1 MB each, generated), and
+// libvterm parsing the same ANSI art for comparison.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "kit/session/drop_files.h"
+#include "kit/session/key_input.h"
+#include "kit/session/session_clock.h"
+#include "kit/session/session_state.h"
+#include "kit/term/console.h"
+#include "kit/term/link.h"
+#include "kit/term/local_ansi.h"
+#include "kit/term/local_avatar.h"
+#include "kit/term/remote_sequences.h"
+#include "kit/term/text_device.h"
+#include "platform/link.h"
+#include "tests/support/fakes.h"
+
+#if __has_include(<vterm.h>)
+#include <vterm.h>
+#define DOLK_BENCH_VTERM 1
+#endif
+
+namespace {
+
+constexpr std::size_t kArtSize = 1 << 20;
+
+class DiscardLink final : public host::Link {
+ public:
+  std::size_t bytes = 0;
+  std::uint16_t Init(std::uint16_t) override { return host::kFossilSignature; }
+  void Deinit(std::uint16_t) override {}
+  std::uint16_t Status(std::uint16_t) override {
+    return host::link_status::kCarrier | host::link_status::kOutputEmpty;
+  }
+  void Send(std::uint16_t, const std::uint8_t*, std::size_t n) override { bytes += n; }
+  std::uint8_t Receive(std::uint16_t) override { return 0; }
+  void SetDtr(std::uint16_t, bool) override {}
+  void Purge(std::uint16_t) override {}
+  void Break(std::uint16_t, bool) override {}
+  void Flush(std::uint16_t) override {}
+};
+
+char Glyph(std::mt19937& rng) {
+  char c = static_cast<char>(0x20 + rng() % 0x5F);
+  return c == '`' ? '#' : c;
+}
+
+std::string PlainText() {
+  std::mt19937 rng(1);
+  std::string s;
+  while (s.size() < kArtSize) {
+    for (int i = 0; i < 78; ++i) s += Glyph(rng);
+    s += "\r\n";
+  }
+  return s;
+}
+
+// Colour changes every few characters, a cursor move now and then.
+std::string AnsiArt() {
+  std::mt19937 rng(2);
+  std::string s;
+  while (s.size() < kArtSize) {
+    s += "\x1b[" + std::to_string(rng() % 2) + ";" + std::to_string(30 + rng() % 8) + ";" +
+         std::to_string(40 + rng() % 8) + "m";
+    for (int i = rng() % 12; i > 0; --i) s += static_cast<char>(0xB0 + rng() % 4);
+    if (rng() % 8 == 0) s += "\x1b[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(1 + rng() % 79) + "H";
+    if (rng() % 10 == 0) s += "\r\n";
+  }
+  return s;
+}
+
+std::string AvatarArt() {
+  std::mt19937 rng(3);
+  std::string s;
+  while (s.size() < kArtSize) {
+    s += "\x16\x01";
+    s += static_cast<char>(1 + rng() % 127);
+    for (int i = rng() % 12; i > 0; --i) s += static_cast<char>(0xB0 + rng() % 4);
+    if (rng() % 6 == 0) s += {'\x19', static_cast<char>(0xDB), static_cast<char>(rng() % 20)};
+    if (rng() % 8 == 0) s += {'\x16', '\x08', static_cast<char>(1 + rng() % 25), static_cast<char>(1 + rng() % 79)};
+    if (rng() % 10 == 0) s += "\r\n";
+  }
+  return s;
+}
+
+void ThroughDevice(benchmark::State& state, const std::string& text, bool avatar) {
+  fakes::FakeClock clock;
+  fakes::FakeKeyboard keyboard;
+  fakes::RecordingScreen screen;
+  DiscardLink link;
+  host::ScopedHost<host::Clock> g1(clock);
+  host::ScopedHost<host::Keyboard> g2(keyboard);
+  host::ScopedHost<host::Screen> g3(screen);
+  host::ScopedLink g4(link);
+  console::Reset();
+  ResetKeyInput();
+  ResetSessionClock();
+  ResetSessionState();
+  ResetRemoteTerminal();
+  ResetLocalAnsi();
+  ResetLocalAvatar();
+  ResetTextDevice();
+  ExitInfo.SetStatusPage(10);
+  Session.KitActive = true;
+  Terminal.AnsiMode = !avatar;
+  Terminal.AvatarMode = avatar;
+  SetPort(0);
+  InstallDoorDevice();
+  for (auto _ : state) {
+    // Written the way a display file is: in blocks.
+    for (std::size_t i = 0; i < text.size(); i += 2048) {
+      std::size_t n = std::min<std::size_t>(2048, text.size() - i);
+      std::cout.write(text.data() + i, static_cast<std::streamsize>(n));
+    }
+  }
+  RestoreLocalOutput();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  benchmark::DoNotOptimize(link.bytes);
+}
+
+void BM_DevicePlain(benchmark::State& state) { ThroughDevice(state, PlainText(), false); }
+void BM_DeviceAnsi(benchmark::State& state) { ThroughDevice(state, AnsiArt(), false); }
+void BM_DeviceAvatar(benchmark::State& state) { ThroughDevice(state, AvatarArt(), true); }
+BENCHMARK(BM_DevicePlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceAnsi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceAvatar)->Unit(benchmark::kMillisecond);
+
+#ifdef DOLK_BENCH_VTERM
+// libvterm's parser and screen on the same ANSI art (its CP437 bytes as
+// UTF-8, as a terminal would get them).
+void BM_VtermAnsi(benchmark::State& state) {
+  std::string art = AnsiArt(), utf8;
+  for (char c : art) {
+    auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) utf8 += c;
+    else { utf8 += static_cast<char>(0xE2); utf8 += static_cast<char>(0x96); utf8 += static_cast<char>(0x91); }
+  }
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  for (auto _ : state) vterm_input_write(vt, utf8.data(), utf8.size());
+  vterm_free(vt);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * art.size()));
+}
+BENCHMARK(BM_VtermAnsi)->Unit(benchmark::kMillisecond);
+#endif
+
+// Keeps each run's bytes per second so main can print the ratio.
+class RatioReporter final : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> rates;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      auto it = r.counters.find("bytes_per_second");
+      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // The benchmarks move std::cout onto the kit's devices; the report goes
+  // to the program's real standard output.
+  static std::ostream out(std::cout.rdbuf());
+  RatioReporter reporter;
+  reporter.SetOutputStream(&out);
+  reporter.SetErrorStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto device = reporter.rates.find("BM_DeviceAnsi"), vterm = reporter.rates.find("BM_VtermAnsi");
+  if (device != reporter.rates.end() && vterm != reporter.rates.end() && vterm->second > 0)
+    std::printf("ANSI through the device / libvterm parsing: %.2f (target >= 1)\n",
+                device->second / vterm->second);
+  benchmark::Shutdown();
+  return 0;
+}
