@@ -189,7 +189,7 @@ class DoorSession {
 
   // The caller's screen as the caller's terminal shows it.
   PcScreen Caller() const {
-    return opt_.emulation == Emulation::kAvatar ? avatar_.Screen() : ansi_.Screen();
+    return opt_.emulation == Emulation::kAvatar ? ScreenOf(avatar_) : ScreenOf(ansi_);
   }
   // Every byte the caller's terminal received (telnet commands taken out).
   const std::string& CallerBytes() const { return callerRaw_; }
@@ -371,9 +371,9 @@ class DoorSession {
   int localFd_ = -1;   // the sysop terminal's master side
   int callerFd_ = -1;  // the caller's end of the link
   int ptySlave_ = -1;  // the caller pty's slave, held until the door opened it
-  VtScreen ansi_{false};
-  AvatarScreen avatar_;
-  VtScreen drawn_{true};
+  vterm_screen::AnsiTerminal ansi_;
+  avatar_screen::AvatarTerminal avatar_;
+  DrawnTerminal drawn_;
   TelnetFilter telnet_;
   std::string callerRaw_, localRaw_;
 };

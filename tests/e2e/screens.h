@@ -1,9 +1,8 @@
-// Screens of the end-to-end tests: an 80x25 grid of PC cells, and the three
-// decoders that turn what a terminal received into one: libvterm for ANSI
-// (fed CP437 bytes, as the caller's link carries them, or UTF-8, as the
-// sysop's terminal is drawn), an AVATAR decoder written from the command
-// table, and a filter that takes the telnet commands out of a caller's
-// stream the way a telnet client does before its terminal sees the bytes.
+// Screens of the end-to-end tests: an 80x25 grid of PC cells; the caller's
+// ANSI and AVATAR terminals of tests/support read into one; the sysop's
+// terminal (UTF-8 with colours, as the door draws it) through libvterm; and
+// a filter that takes the telnet commands out of a caller's stream the way
+// a telnet client does before its terminal sees the bytes.
 #pragma once
 
 #include <vterm.h>
@@ -14,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/avatar_screen.h"
+#include "tests/support/vterm_screen.h"
 #include "util/cp437.h"
 
 namespace e2e {
@@ -80,22 +81,34 @@ inline std::string Differences(const PcScreen& a, const PcScreen& b, int fromRow
   return Differences(a, b, fromRow, toRow, [](int, int) { return false; });
 }
 
-// An ANSI terminal: libvterm's 80x25 screen read back as PC cells. Fed
-// either CP437 bytes (a caller's terminal) or UTF-8 (the sysop's terminal).
-class VtScreen {
+inline PcScreen ScreenOf(const vterm_screen::AnsiTerminal& t) {
+  PcScreen s;
+  for (int y = 1; y <= kRows; ++y)
+    for (int x = 1; x <= kCols; ++x) s.Set(x, y, t.At(x, y).ch, t.At(x, y).attr);
+  return s;
+}
+inline PcScreen ScreenOf(const avatar_screen::AvatarTerminal& t) {
+  PcScreen s;
+  for (int y = 1; y <= kRows; ++y)
+    for (int x = 1; x <= kCols; ++x) s.Set(x, y, t.CharAt(x, y), t.AttrAt(x, y));
+  return s;
+}
+
+// The sysop's terminal: libvterm's 80x25 screen fed the UTF-8 the door
+// draws, read back as PC cells.
+class DrawnTerminal {
  public:
-  explicit VtScreen(bool utf8Input) : utf8Input_(utf8Input) {
+  DrawnTerminal() {
     vt_ = vterm_new(kRows, kCols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
   }
-  ~VtScreen() { vterm_free(vt_); }
-  VtScreen(const VtScreen&) = delete;
-  VtScreen& operator=(const VtScreen&) = delete;
+  ~DrawnTerminal() { vterm_free(vt_); }
+  DrawnTerminal(const DrawnTerminal&) = delete;
+  DrawnTerminal& operator=(const DrawnTerminal&) = delete;
 
-  void Feed(std::string_view bytes) {
-    std::string utf8 = utf8Input_ ? std::string(bytes) : Cp437TextToUtf8(bytes);
+  void Feed(std::string_view utf8) {
     if (!utf8.empty()) vterm_input_write(vt_, utf8.data(), utf8.size());
   }
 
@@ -136,113 +149,8 @@ class VtScreen {
     return p;
   }
 
-  bool utf8Input_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
-};
-
-// An AVATAR terminal: ^L, ^Y and the ^V commands over plain text.
-class AvatarScreen {
- public:
-  AvatarScreen() { Fill(1, 1, kRows, kCols, ' ', 7); }
-  void Feed(std::string_view bytes) {
-    for (char c : bytes) Byte(static_cast<std::uint8_t>(c));
-  }
-  PcScreen Screen() const { return s_; }
-  int CursorX() const { return x_; }
-  int CursorY() const { return y_; }
-
- private:
-  void Fill(int x0, int y0, int rows, int cols, std::uint8_t ch, std::uint8_t attr) {
-    for (int y = y0; y < y0 + rows && y <= kRows; ++y)
-      for (int x = x0; x < x0 + cols && x <= kCols; ++x) s_.Set(x, y, ch, attr);
-  }
-  void LineFeed() {
-    if (y_ < kRows) {
-      ++y_;
-      return;
-    }
-    std::memmove(s_.cells.data(), s_.cells.data() + 160, 160 * (kRows - 1));
-    Fill(1, kRows, 1, kCols, ' ', attr_);
-  }
-  void Text(std::uint8_t b) {
-    if (b == 7) return;
-    if (b == 8) { if (x_ > 1) --x_; return; }
-    if (b == 10) { LineFeed(); return; }
-    if (b == 13) { x_ = 1; return; }
-    s_.Set(x_, y_, b, attr_);
-    if (++x_ > kCols) {
-      x_ = 1;
-      LineFeed();
-    }
-  }
-  // The length of the ^V command collected so far; 0 while not yet known.
-  std::size_t CommandLength() const {
-    if (pending_.size() < 2) return 0;
-    switch (static_cast<std::uint8_t>(pending_[1])) {
-      case 1: return 3;
-      case 8: return 4;
-      case 10: case 11: return 7;
-      case 12: return 5;
-      case 13: return 6;
-      case 25: return pending_.size() < 3 ? 0 : 4 + static_cast<std::uint8_t>(pending_[2]);
-      default: return 2;
-    }
-  }
-  void Byte(std::uint8_t b) {
-    if (pending_.empty()) {
-      if (b == 0x0C) {  // clear screen in attribute 3, cursor home
-        attr_ = 3;
-        Fill(1, 1, kRows, kCols, ' ', attr_);
-        x_ = y_ = 1;
-      } else if (b == 0x16 || b == 0x19) {
-        pending_ += static_cast<char>(b);
-      } else {
-        Text(b);
-      }
-      return;
-    }
-    pending_ += static_cast<char>(b);
-    bool done = pending_[0] == 0x19 ? pending_.size() == 3 : CommandLength() != 0 && pending_.size() == CommandLength();
-    if (!done) return;
-    std::string c;
-    c.swap(pending_);
-    Command(c);
-  }
-  void Command(const std::string& c) {
-    auto at = [&c](std::size_t i) { return static_cast<std::uint8_t>(c[i]); };
-    if (at(0) == 0x19) {  // ^Y char count: repeat
-      for (int i = 0; i < at(2); ++i) Text(at(1));
-      return;
-    }
-    switch (at(1)) {
-      case 1: attr_ = at(2) & 0x7F; break;
-      case 2: attr_ |= 0x80; break;
-      case 3: if (y_ > 1) --y_; break;
-      case 4: if (y_ < kRows) ++y_; break;
-      case 5: if (x_ > 1) --x_; break;
-      case 6: if (x_ < kCols) ++x_; break;
-      case 7: Fill(x_, y_, 1, kCols + 1 - x_, ' ', attr_); break;
-      case 8:
-        if (at(2) >= 1 && at(2) <= kRows && at(3) >= 1 && at(3) <= kCols) {
-          y_ = at(2);
-          x_ = at(3);
-        }
-        break;
-      case 12: attr_ = at(2) & 0x7F; Fill(x_, y_, at(3), at(4), ' ', attr_); break;
-      case 13: attr_ = at(2); Fill(x_, y_, at(4), at(5), at(3), attr_); break;
-      case 25:
-        for (int i = 0; i < at(c.size() - 1); ++i)
-          for (std::size_t j = 0; j < at(2); ++j) Byte(at(3 + j));
-        break;
-      default: break;
-    }
-  }
-
-  PcScreen s_;
-  int x_ = 1, y_ = 1;
-  std::uint8_t attr_ = 7;
-  std::string pending_;  // a command being collected
 };
 
 // Takes telnet commands out of a stream (answering none of them): IAC IAC
