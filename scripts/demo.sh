@@ -9,8 +9,4 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOLK_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)"
-if [ ! -x "$build/vok_user" ]; then
-  echo "The door is not built yet: the kit builds, vok_user arrives with the door itself."
-  exit 0
-fi
 exec "$top/demo/run.sh" "$build"

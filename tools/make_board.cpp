@@ -40,12 +40,12 @@
 //   useron=NAME;LINE[;HANDLE[;CITY]]  one UserOn.BBS record per line, in order;
 //                             without any, one record for the caller on line 1
 //                             is written; "useron=none" writes no UserOn.BBS
-//   users.bbs=NAME;HANDLE;LOCATION;UPLOADS;DOWNLOADS;SECURITY;VOICE PHONE;
-//             DATA PHONE;ADDRESS 1;ADDRESS 2;ADDRESS 3;FIRST CALL;LAST CALL;
-//             BIRTH DATE;SEX      one USERS.BBS record per line, in order, in
-//                             BOARD_DIR; fields left off at the end are empty
-//                             or 0 (sex 1 is male); without any line no
-//                             USERS.BBS is written
+//   users.bbs=NAME;HANDLE;LOCATION;UPLOADS;DOWNLOADS;SECURITY;VOICE;DATA;
+//             ADDRESS1;ADDRESS2;ADDRESS3;FIRSTCALL;LASTCALL;BIRTHDATE;SEX
+//                             one USERS.BBS record per line, in order, written
+//                             to BOARD_DIR; fields may be left off at the end
+//                             (numbers then 0, text empty); without any such
+//                             line no USERS.BBS is written
 //   language.N.name=English   LANGUAGE.RA record N (1 and up; records between
 //   language.N.file=EN.RAL    are left empty), written to BOARD_DIR; a
 //   language.N.textdir=DIR    relative file name is placed in BOARD_DIR, and
@@ -97,7 +97,7 @@ struct Board {
   std::string dorinfoPort = "COM1";
   std::vector<UserOnEntry> userOn;
   bool userOnNone = false;
-  std::vector<UserRecord> users;  // USERS.BBS, in file order
+  std::vector<UserRecord> users;             // USERS.BBS in file order
   std::map<int, LanguageEntry> languages;    // LANGUAGE.RA records by number
   std::vector<fixture::LanguageText> texts;  // the texts of every language file
   std::vector<std::uint16_t> msgInfo;  // low, high, total; empty writes no MsgInfo.Bbs
@@ -120,6 +120,30 @@ std::vector<std::string> Split(const std::string& v, char sep) {
 }
 
 using Setter = std::function<void(Board&, const std::string&)>;
+
+// The fields of a users.bbs line, in their order.
+using UserSetter = void (*)(const UserView& u, const std::string& v);
+#define REC_NUM(field) [](const UserView& u, const std::string& v) { u.Set##field(static_cast<decltype(u.field())>(Number(v))); }
+#define REC_STR(field) [](const UserView& u, const std::string& v) { u.Set##field(v); }
+const UserSetter kUserFields[] = {
+    REC_STR(Name),          REC_STR(Handle),        REC_STR(Location),    REC_NUM(Uploads),
+    REC_NUM(Downloads),     REC_NUM(Security),      REC_STR(VoicePhone),  REC_STR(DataPhone),
+    REC_STR(Address1),      REC_STR(Address2),      REC_STR(Address3),    REC_STR(FirstCallDate),
+    REC_STR(LastCallDate),  REC_STR(BirthDate),     REC_NUM(Sex),
+};
+
+// One USERS.BBS record from a users.bbs line; an empty number field is 0.
+UserRecord ParseUser(const std::string& v) {
+  auto parts = Split(v, ';');
+  if (parts.empty() || parts.size() > std::size(kUserFields))
+    throw std::runtime_error("users.bbs holds 1 to " + std::to_string(std::size(kUserFields)) + " fields");
+  UserRecord r;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    kUserFields[i](r.View(), parts[i]);
+  }
+  return r;
+}
 
 struct Key {
   const char* name;
@@ -201,31 +225,8 @@ const std::vector<Key>& Keys() {
          auto u = b.exitInfo.User();
          u.SetAttribute2(static_cast<std::uint8_t>(Number(v) ? u.Attribute2() | 0x02 : u.Attribute2() & ~0x02));
        }},
+      {"users.bbs", [](Board& b, const std::string& v) { b.users.push_back(ParseUser(v)); }},
       {"dorinfo.port", [](Board& b, const std::string& v) { b.dorinfoPort = v; }},
-      {"users.bbs", [](Board& b, const std::string& v) {
-         auto f = Split(v, ';');
-         if (f.empty() || f[0].empty()) throw std::runtime_error("users.bbs needs a name");
-         f.resize(15);
-         auto num = [](const std::string& t) { return t.empty() ? 0L : Number(t); };
-         UserRecord r;
-         auto u = r.View();
-         u.SetName(f[0]);
-         u.SetHandle(f[1]);
-         u.SetLocation(f[2]);
-         u.SetUploads(static_cast<std::int32_t>(num(f[3])));
-         u.SetDownloads(static_cast<std::int32_t>(num(f[4])));
-         u.SetSecurity(static_cast<std::uint16_t>(num(f[5])));
-         u.SetVoicePhone(f[6]);
-         u.SetDataPhone(f[7]);
-         u.SetAddress1(f[8]);
-         u.SetAddress2(f[9]);
-         u.SetAddress3(f[10]);
-         u.SetFirstCallDate(f[11]);
-         u.SetLastCallDate(f[12]);
-         u.SetBirthDate(f[13]);
-         u.SetSex(static_cast<std::uint8_t>(num(f[14])));
-         b.users.push_back(r);
-       }},
       {"msginfo", [](Board& b, const std::string& v) {
          auto parts = Split(v, ';');
          if (parts.size() != 3) throw std::runtime_error("msginfo is LOW;HIGH;TOTAL");
@@ -356,6 +357,12 @@ void WriteBoard(Board& b) {
     WriteFile(board + "LANGUAGE.RA", records.data(), records.size());
   }
 
+  if (!b.users.empty()) {
+    std::string bytes;
+    for (const UserRecord& r : b.users) bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+    WriteFile(board + "USERS.BBS", bytes.data(), bytes.size());
+  }
+
   if (!b.userOnNone) {
     if (b.userOn.empty()) b.userOn.push_back({std::string(u.Name().view()), std::string(u.Handle().view()),
                                               std::string(u.Location().view()), 1});
@@ -371,11 +378,6 @@ void WriteBoard(Board& b) {
     WriteFile(board + "USERON.BBS", bytes.data(), bytes.size());
   }
 
-  if (!b.users.empty()) {
-    std::string bytes;
-    for (const auto& r : b.users) bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
-    WriteFile(board + "USERS.BBS", bytes.data(), bytes.size());
-  }
   if (!b.msgInfo.empty()) {
     MsgInfoRecord m;
     m.SetLowMsg(b.msgInfo[0]);

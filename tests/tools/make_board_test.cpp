@@ -2,7 +2,7 @@
 // mistake shared by the tool and the kit's record accessors cannot hide.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdint>
 #include <string>
 
 #include "tests/support/board_fixture.h"
@@ -16,6 +16,9 @@ unsigned U16(const std::string& b, std::size_t off) {
 }
 std::string Str(const std::string& b, std::size_t off) {
   return b.substr(off + 1, static_cast<unsigned char>(b[off]));
+}
+long I32(const std::string& b, std::size_t off) {
+  return static_cast<std::int32_t>(U16(b, off) | U16(b, off + 2) << 16);
 }
 
 TEST(MakeBoardTest, WritesTheDescribedFieldsAtTheirOffsets) {
@@ -78,12 +81,51 @@ TEST(MakeBoardTest, SingleNodeBoardsKeepTheDropFilesInTheBoardDirectory) {
   EXPECT_FALSE(fixture::fs::exists(t.board + "/USERON.BBS"));
 }
 
+TEST(MakeBoardTest, UsersBbsHoldsOneRecordALineInOrder) {
+  fixture::TempBoard t;
+  ASSERT_EQ(t.Make("users.bbs=Ann Lee;Annie;Rivertown;12;-3;250;555-1;555-2;1 Elm;Flat 2;Town;"
+                   "01-02-93;03-17-96;07-04-66;1\n"
+                   "users.bbs=Bj\x94rn\n"
+                   "users.bbs=Cy;;;;70000\n"),
+            0);
+  std::string u = ReadBytes(t.board + "/USERS.BBS");
+  ASSERT_EQ(u.size(), 3 * 1016u);
+  struct Field { const char* name; std::size_t off; std::string text; } fields[] = {
+      {"Name", 0, "Ann Lee"},          {"Location", 36, "Rivertown"},  {"Address1", 113, "1 Elm"},
+      {"Address2", 164, "Flat 2"},     {"Address3", 215, "Town"},      {"Handle", 266, "Annie"},
+      {"DataPhone", 387, "555-2"},     {"VoicePhone", 403, "555-1"},   {"LastCallDate", 425, "03-17-96"},
+      {"FirstCallDate", 887, "01-02-93"}, {"BirthDate", 896, "07-04-66"},
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(Str(u, f.off), f.text);
+  }
+  EXPECT_EQ(U16(u, 450), 250u);
+  EXPECT_EQ(I32(u, 460), 12);
+  EXPECT_EQ(I32(u, 464), -3);
+  EXPECT_EQ(u[961], 1);
+  // Fields left off or empty: text empty, numbers 0; the bytes are CP437.
+  EXPECT_EQ(Str(u, 1016), "Bj\x94rn");
+  EXPECT_EQ(Str(u, 1016 + 266), "");
+  EXPECT_EQ(U16(u, 1016 + 450), 0u);
+  EXPECT_EQ(Str(u, 2032), "Cy");
+  EXPECT_EQ(Str(u, 2032 + 36), "");
+  EXPECT_EQ(I32(u, 2032 + 460), 0);
+  EXPECT_EQ(I32(u, 2032 + 464), 70000);
+  // Without any users.bbs line there is no USERS.BBS.
+  fixture::TempBoard none;
+  ASSERT_EQ(none.Make(""), 0);
+  EXPECT_FALSE(fixture::fs::exists(none.board + "/USERS.BBS"));
+}
+
 TEST(MakeBoardTest, BadDescriptionsAreRefusedWithTheLine) {
   struct Case { const char* name; const char* text; const char* message; } cases[] = {
       {"unknown key", "\n\nuser.nmae=X\n", "line 3: unknown key user.nmae"},
       {"no equals", "config.version\n", "line 1: no \"=\""},
       {"bad number", "exitinfo.baud=fast\n", "not a number: fast"},
       {"bad useron", "useron=JOHN\n", "useron is NAME;LINE"},
+      {"bad user number", "users.bbs=Ann;A;B;many\n", "not a number: many"},
+      {"too many user fields", "users.bbs=a;b;c;1;2;3;v;d;1;2;3;f;l;b;1;extra\n", "users.bbs holds 1 to 15 fields"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,34 +135,6 @@ TEST(MakeBoardTest, BadDescriptionsAreRefusedWithTheLine) {
         << ReadBytes(t.root + "/make_board.err");
     EXPECT_FALSE(fixture::fs::exists(t.board + "/CONFIG.RA"));
   }
-}
-
-TEST(MakeBoardTest, UsersBbsRecordsAtTheirOffsetsInFileOrder) {
-  fixture::TempBoard t;
-  ASSERT_EQ(t.Make("users.bbs=Ann Lee;Annie;Oslo;12;345;100;555-1;555-2;A1;A2;A3;01-02-93;03-04-96;05-06-70;1\n"
-                   "users.bbs=Bo Jones\n"),
-            0);
-  std::string u = ReadBytes(t.board + "/USERS.BBS");
-  ASSERT_EQ(u.size(), 2 * 1016u);
-  auto i32 = [&](std::size_t off) { return U16(u, off) | U16(u, off + 2) << 16; };
-  EXPECT_EQ(Str(u, 0), "Ann Lee");
-  EXPECT_EQ(Str(u, 266), "Annie");
-  EXPECT_EQ(Str(u, 36), "Oslo");
-  EXPECT_EQ(i32(460), 12u);
-  EXPECT_EQ(i32(464), 345u);
-  EXPECT_EQ(U16(u, 450), 100u);
-  EXPECT_EQ(Str(u, 403), "555-1");
-  EXPECT_EQ(Str(u, 387), "555-2");
-  EXPECT_EQ(Str(u, 113) + Str(u, 164) + Str(u, 215), "A1A2A3");
-  EXPECT_EQ(Str(u, 887) + Str(u, 425) + Str(u, 896), "01-02-9303-04-9605-06-70");
-  EXPECT_EQ(u[961], 1);
-  EXPECT_EQ(Str(u, 1016), "Bo Jones");
-  EXPECT_EQ(Str(u, 1016 + 266), "");
-  EXPECT_EQ(i32(1016 + 460), 0u);
-  // Without any users.bbs line there is no user file.
-  fixture::TempBoard none;
-  ASSERT_EQ(none.Make(""), 0);
-  EXPECT_FALSE(std::filesystem::exists(none.board + "/USERS.BBS"));
 }
 
 }  // namespace

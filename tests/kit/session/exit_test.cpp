@@ -200,7 +200,7 @@ TEST(SignalTest, HangupAndTerminationEndThroughTheExitHandler) {
       int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, 0);
       dup2(devnull, 1);
-      std::string door = std::string(DOLK_BINARY_DIR) + "/test_door";
+      std::string door = std::string(DOLK_BINARY_DIR) + "/kit_test_door";
       execl(door.c_str(), door.c_str(), static_cast<char*>(nullptr));
       _exit(98);
     }

@@ -1,0 +1,158 @@
+// The bar menu and the browse loop.
+#include "door/browse.h"
+
+#include <array>
+
+#include "door/credits.h"
+#include "door/door_entry.h"
+#include "door/door_text.h"
+#include "door/list_screen.h"
+#include "door/search.h"
+#include "door/user_file.h"
+#include "door/user_info.h"
+#include "kit/session/key_input.h"
+#include "kit/term/remote_sequences.h"
+
+BarState Bar;
+
+void ResetBar() { Bar = BarState{}; }
+
+namespace {
+
+// The bar for entries 1-7: dark grey before, the entry with its leading
+// space in white, dark grey after.
+struct BarLine {
+  const char* before;
+  const char* selected;
+  const char* after;
+};
+
+constexpr std::array<BarLine, 7> kBarLines{{
+    {"", "[NEXT]", " [BACK] [END] [TOP] [VIEW NFO] [SEARCH] [EXIT]"},
+    {"[NEXT]", " [BACK]", " [END] [TOP] [VIEW NFO] [SEARCH] [EXIT]"},
+    {"[NEXT] [BACK]", " [END]", " [TOP] [VIEW NFO] [SEARCH] [EXIT]"},
+    {"[NEXT] [BACK] [END]", " [TOP]", " [VIEW NFO] [SEARCH] [EXIT]"},
+    {"[NEXT] [BACK] [END] [TOP]", " [VIEW NFO]", " [SEARCH] [EXIT]"},
+    {"[NEXT] [BACK] [END] [TOP] [VIEW NFO]", " [SEARCH]", " [EXIT]"},
+    {"[NEXT] [BACK] [END] [TOP] [VIEW NFO] [SEARCH]", " [EXIT]", ""},
+}};
+
+void Piece(std::uint8_t colour, const char* text) {
+  if (*text == '\0') return;
+  DoorTextColor(colour);
+  WriteText(text);
+}
+
+void Act() {
+  switch (Bar.BarPos) {
+    case kNext: NextPage(); break;
+    case kBack:
+      Bar.LastAction = true;
+      PrevPage();
+      break;
+    case kEnd: LastPage(); break;
+    case kTop: FirstPage(); break;
+    case kViewNfo:
+      PromptInput(true);
+      if (!Search.SearchText.empty()) ShowUserInfo();
+      DrawFooter();
+      break;
+    case kSearch:
+      PromptInput(false);
+      if (!Search.SearchText.empty()) SearchList();
+      if (Credits.StopFlag) {
+        Search.SearchText.clear();
+        ReloadPage();
+      }
+      DrawFooter();
+      break;
+    case kExit: EndScreen();
+    case kSecret:
+      CreditsScreen();
+      DrawFooter();
+      break;
+  }
+}
+
+}  // namespace
+
+int StartingEntry() {
+  int pos = kNext;
+  if (Bar.LastAction) pos = kBack;
+  if (UserList.CurrentPage + 1 > UserList.PageCount) pos = kExit;
+  if (UserList.CurrentPage == 1) pos = kNext;
+  return pos;
+}
+
+void DrawBar() {
+  if (Bar.BarPos == kSecret) {
+    DoorGotoXY(30, 21);
+    Piece(8, "[SECRET]");
+    return;
+  }
+  const BarLine& l = kBarLines[static_cast<std::size_t>(Bar.BarPos - 1)];
+  DoorGotoXY(14, 21);
+  Piece(8, l.before);
+  Piece(15, l.selected);
+  Piece(8, l.after);
+}
+
+void MoveBar(char key) {
+  switch (key) {
+    case 'K':  // scan code of the left cursor key
+      Bar.BarPos = Bar.BarPos - 1 < kNext ? kExit : Bar.BarPos - 1;
+      break;
+    case 'M':  // scan code of the right cursor key
+      Bar.BarPos = Bar.BarPos + 1 > kExit ? kNext : Bar.BarPos + 1;
+      break;
+    case 'i': Bar.BarPos = kSecret; break;
+    default: break;
+  }
+}
+
+void BrowseLoop() {
+  for (;;) {
+    Bar.BarPos = StartingEntry();
+    DrawBar();
+    for (;;) {
+      if (DoorConfig.ListStyle == 1) AnimateSideBars();
+      if (DoorConfig.ListStyle == 2) AnimateTitle();
+      if (DoorConfig.ListStyle == 1) DrawSideBars();
+      char key = DoorReadKey();
+      MoveBar(key);
+      DrawBar();
+      Bar.LastAction = false;
+      if (key == '\r' || key == 'i') break;
+    }
+    Act();
+  }
+}
+
+void NextPage() {
+  if (UserList.CurrentPage + 1 > UserList.PageCount) return;
+  ++UserList.CurrentPage;
+  ReloadPage();
+}
+
+void PrevPage() {
+  if (UserList.CurrentPage - 1 <= 0) return;
+  --UserList.CurrentPage;
+  ReloadPage();
+}
+
+void LastPage() {
+  UserList.CurrentPage = UserList.PageCount;
+  ReloadPage();
+}
+
+void FirstPage() {
+  UserList.CurrentPage = 1;
+  ReloadPage();
+}
+
+void ReloadPage() {
+  std::int32_t p = UserList.CurrentPage;
+  LoadPage(kPageSlots * p - kPageSlots, kPageSlots * p - 1);
+  DrawPage();
+  ClearPage();
+}

@@ -1,0 +1,213 @@
+// Start-up, VOK_USER.CFG and the end banner.
+#include "door/door_entry.h"
+
+#include <cstdint>
+#include <string>
+
+#include "door/browse.h"
+#include "door/door_text.h"
+#include "door/list_screen.h"
+#include "door/user_file.h"
+#include "kit/services/display_file.h"
+#include "kit/services/log.h"
+#include "kit/session/door_start.h"
+#include "kit/session/kit_dirs.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/key_input.h"
+#include "kit/session/runtime.h"
+#include "kit/session/status_bar.h"
+#include "kit/term/remote_sequences.h"
+#include "platform/host.h"
+#include "util/multitasker.h"
+#include "util/text.h"
+
+DoorConfiguration DoorConfig;
+
+void ResetDoorConfig() { DoorConfig = DoorConfiguration{}; }
+
+bool ShowHandles() { return UpperChar(DoorConfig.UseHandles) == 'Y'; }
+
+bool FileExists(std::string_view name) {
+  // Read access only: the door never writes these files, and a file the
+  // door may read but not write is there all the same.
+  host::Files& files = host::CurrentFiles();
+  host::FileHandle f = host::kNoFile;
+  if (files.Open(name, host::open_mode::kRead, f) != host::kOk) return false;
+  files.Close(f);
+  return true;
+}
+
+namespace {
+
+constexpr char kEofMark = 26;  // ^Z ends a text file wherever it stands
+
+// The text file reader: lines ended by CR LF (a lone CR or LF ends one too),
+// and the whole file ended by its size or by ^Z.
+struct ConfigReader {
+  std::string_view text;
+  std::size_t pos = 0;
+
+  bool AtEnd() const { return pos >= text.size() || text[pos] == kEofMark; }
+
+  // Skips the rest of the line and its line end.
+  void SkipLine() {
+    while (!AtEnd() && text[pos] != '\r' && text[pos] != '\n') ++pos;
+    if (!AtEnd() && text[pos] == '\r') ++pos;
+    if (!AtEnd() && text[pos] == '\n') ++pos;
+  }
+
+  // The whole line (cut to 255 characters); empty at the end of the file.
+  String Line() {
+    String s;
+    while (!AtEnd() && text[pos] != '\r' && text[pos] != '\n') s += text[pos++];
+    SkipLine();
+    return s;
+  }
+
+  // The line's first character, then the rest of the line is skipped.
+  char FirstChar() {
+    char c = AtEnd() ? '\0' : text[pos];
+    SkipLine();
+    return c;
+  }
+
+  // A number: blanks and line ends before it are skipped, it ends at the
+  // next byte of code 32 or below, and the rest of its line is skipped.
+  // False when the file ends before any character of it.
+  bool Number(std::int32_t& value) {
+    while (!AtEnd() && static_cast<std::uint8_t>(text[pos]) <= 32) ++pos;
+    if (AtEnd()) return false;
+    std::size_t start = pos;
+    while (pos < text.size() && static_cast<std::uint8_t>(text[pos]) > 32) ++pos;
+    if (!ParseNumber(text.substr(start, pos - start), value)) RunError(106);
+    SkipLine();
+    return true;
+  }
+
+  // An optional sign and decimal digits, or "$" and hexadecimal digits, in
+  // 32 bits (hexadecimal wraps as a 32-bit pattern).
+  static bool ParseNumber(std::string_view t, std::int32_t& value) {
+    bool negative = false;
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    if (i < t.size() && t[i] == '$') {
+      ++i;
+      if (i == t.size() || t.size() - i > 8) return false;
+      std::uint32_t v = 0;
+      for (; i < t.size(); ++i) {
+        auto d = HexDigits.find(UpperChar(t[i]));
+        if (d == std::string_view::npos) return false;
+        v = v << 4 | static_cast<std::uint32_t>(d);
+      }
+      value = static_cast<std::int32_t>(negative ? 0u - v : v);
+      return true;
+    }
+    if (i == t.size()) return false;
+    std::int64_t v = 0;
+    for (; i < t.size(); ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      v = v * 10 + (t[i] - '0');
+      if (v > 2147483648LL) return false;
+    }
+    if (negative) v = -v;
+    if (v > INT32_MAX || v < INT32_MIN) return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
+  }
+};
+
+// The yellow error line on both screens and its log line (the log's has no
+// trailing space).
+[[noreturn]] void MissingFile(std::string_view dir, std::string_view what) {
+  WriteText("\r\n");
+  DoorTextColor(14);
+  WriteText(String("-=[ Error! ") + dir + what + " ]=- \r\n");
+  WriteLog(String("-=[ Error! ") + dir + what + " ]=-");
+  Halt(0);
+}
+
+}  // namespace
+
+void ParseConfig(std::string_view text) {
+  ConfigReader r{text};
+  std::int32_t n = 0;
+  DoorConfig.BbsPath = r.Line();
+  // Without its level line the private fields stay hidden from everyone; a
+  // level written as 0 shows them to everyone, as it says.
+  DoorConfig.PrivateLevel = r.Number(n) ? n : kNoPrivateLevel;
+  DoorConfig.UseHandles = r.FirstChar();
+  n = 0;
+  r.Number(n);
+  DoorConfig.ListColour = static_cast<std::int16_t>(n);
+  DoorConfig.HiddenText = r.Line();
+  n = 0;
+  r.Number(n);
+  DoorConfig.ListStyle = static_cast<std::int16_t>(n);
+}
+
+void ReadConfig() {
+  ResetDoorConfig();
+  host::Files& files = host::CurrentFiles();
+  host::FileHandle f = host::kNoFile;
+  CheckIo(files.Open(KitDirs.ProgramDir + "VOK_USER.CFG", host::open_mode::kRead, f));
+  // Six short lines: the file is read whole, in blocks.
+  std::string text;
+  char block[512];
+  for (;;) {
+    std::size_t got = 0;
+    int err = files.Read(f, block, sizeof block, got);
+    if (err != host::kOk) {
+      files.Close(f);
+      RunError(err);
+    }
+    if (got == 0) break;
+    text.append(block, got);
+    if (text.size() > 64 * 1024) break;  // nothing past line 6 is read
+  }
+  CheckIo(files.Close(f));
+  ParseConfig(text);
+}
+
+void DoorMain() {
+  DetectMultitasker();
+  DoorStart();
+  if (!FileExists(KitDirs.ProgramDir + "VOK_USER.CFG"))
+    MissingFile(KitDirs.ProgramDir, "VOK_USER.CFG not found!..");
+  StatusBar.HelpLine1 = String(std::string(26, ' ')) +
+                        "[\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]" +
+                        std::string(13, ' ');
+  StatusBar.HelpLine2 = String(std::string(26, ' ')) +
+                        "[\xc4\xc4\xc4\xcd\xcd[ cODED bY vORTAN ]\xcd\xcd\xc4\xc4\xc4]" +
+                        std::string(7, ' ');
+  WriteLog("  [\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]  ");
+  ShowStatusBar(10);
+  ReadConfig();
+  if (!FileExists(DoorConfig.BbsPath + "\\USERS.BBS"))
+    MissingFile(DoorConfig.BbsPath, "\\USERS.BBS not found!..");
+  DoorClrScr();
+  OpenUserFile();
+  if (UserList.PageCount == 0) UserList.PageCount = 1;
+  DisplayFile("VOK_USER", "", 0);
+  DoorGotoXY(1, 9);
+  UserList.CurrentPage = 1;
+  LoadPage(0, 10);
+  DrawPage();
+  ClearPage();
+  DoorTextColor(3);
+  DoorGotoXY(66, 14);
+  WriteText(Decimal(UserList.RecordCount));
+  DoorGotoXY(66, 18);
+  WriteText(Decimal(ExitInfo.TotalCalls()));
+  BrowseLoop();
+  Halt(0);
+}
+
+void EndScreen() {
+  CloseUserFile();
+  DoorClrScr();
+  DoorGotoXY(1, 1);
+  DoorTextColor(7);
+  WriteText("`f15:[`f12:V`f4:\xad`f12:K`f15:] `f7:USERLIST V0.5 - `f15:V`f7:ORTaN `f15:9`f7:6");
+  DoorDelay(100);
+  Halt(0);
+}

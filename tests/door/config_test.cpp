@@ -1,0 +1,78 @@
+// VOK_USER.CFG: its lines, its number reading and what missing lines give.
+#include <climits>
+
+#include "tests/door/door_fixture.h"
+
+namespace door_test {
+namespace {
+
+using ConfigTest = DoorTest;
+
+struct ConfigCase {
+  const char* name;
+  std::string text;
+  std::string bbsPath;
+  std::int32_t level;
+  bool handles;
+  std::int16_t colour;
+  std::string hidden;
+  std::int16_t style;
+};
+
+TEST_F(ConfigTest, LinesAndNumbers) {
+  const ConfigCase cases[] = {
+      {"all six lines", "C:\\RA\r\n250\r\nY\r\n11\r\n-private-\r\n2\r\n", "C:\\RA", 250, true, 11, "-private-", 2},
+      {"lower-case y selects handles", "d\r\n1\r\ny\r\n3\r\nx\r\n1\r\n", "d", 1, true, 3, "x", 1},
+      {"N selects names", "d\r\n1\r\nN\r\n3\r\nx\r\n1\r\n", "d", 1, false, 3, "x", 1},
+      {"without its last line style is 0", "d\r\n5\r\nY\r\n3\r\nx\r\n", "d", 5, true, 3, "x", 0},
+      {"blanks around numbers, rest of line ignored", "d\r\n \t 42 and more\r\nN\r\n  7 ;\r\nx\r\n-1 x\r\n", "d", 42, false, 7, "x", -1},
+      {"hexadecimal and signs", "d\r\n$FF\r\nN\r\n+12\r\nx\r\n-$2\r\n", "d", 255, false, 12, "x", -2},
+      {"a 16-bit field keeps 16 bits", "d\r\n1\r\nN\r\n65551\r\nx\r\n1\r\n", "d", 1, false, 15, "x", 1},
+      {"level 0 is a level", "d\r\n0\r\nN\r\n7\r\nx\r\n0\r\n", "d", 0, false, 7, "x", 0},
+      {"^Z ends the file", "d\r\n9\r\nN\r\n7\x1a" "99\r\nx\r\n1\r\n", "d", 9, false, 7, "", 0},
+      {"lines ended by LF alone", "d\n9\nY\n4\nhid\n2\n", "d", 9, true, 4, "hid", 2},
+      // A missing level line hides the private fields from every caller.
+      {"only the path", "C:\\RA\r\n", "C:\\RA", kNoPrivateLevel, false, 0, "", 0},
+      {"blank lines where the level is", "C:\\RA\r\n\r\n  \r\n", "C:\\RA", kNoPrivateLevel, false, 0, "", 0},
+      {"empty file", "", "", kNoPrivateLevel, false, 0, "", 0},
+  };
+  for (const ConfigCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("VOK_USER.CFG", c.text);
+    ReadConfig();
+    EXPECT_EQ(DoorConfig.BbsPath.str(), c.bbsPath);
+    EXPECT_EQ(DoorConfig.PrivateLevel, c.level);
+    EXPECT_EQ(ShowHandles(), c.handles);
+    EXPECT_EQ(DoorConfig.ListColour, c.colour);
+    EXPECT_EQ(DoorConfig.HiddenText.str(), c.hidden);
+    EXPECT_EQ(DoorConfig.ListStyle, c.style);
+  }
+}
+
+TEST_F(ConfigTest, NotANumberIsRunTimeError106) {
+  for (const char* text : {"d\r\nabc\r\nN\r\n", "d\r\n1\r\nN\r\n7x\r\n", "d\r\n99999999999\r\n",
+                           "d\r\n$\r\n", "d\r\n-\r\n"}) {
+    SCOPED_TRACE(text);
+    WriteFile("VOK_USER.CFG", text);
+    try {
+      ReadConfig();
+      ADD_FAILURE() << "no run-time error";
+    } catch (const RunTimeErrorExit& e) {
+      EXPECT_EQ(e.code, 106);
+    }
+  }
+}
+
+TEST_F(ConfigTest, FileExistsNeedsOnlyReadAccess) {
+  WriteFile("USERS.BBS", "");
+  std::filesystem::permissions(dir + "/USERS.BBS", std::filesystem::perms::owner_read);
+  EXPECT_TRUE(FileExists(dir + "/USERS.BBS"));
+  EXPECT_FALSE(FileExists(dir + "/NOPE.BBS"));
+  // The door adds its own backslash to the configured directory.
+  DoorConfig.BbsPath = dir.c_str();
+  OpenUserFile();
+  EXPECT_EQ(UserList.RecordCount, 0);
+}
+
+}  // namespace
+}  // namespace door_test

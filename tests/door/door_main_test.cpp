@@ -1,0 +1,239 @@
+// The whole door as the board starts it: DoorMain through the kit's start
+// and exit path, on a fixture board with a remote ANSI caller, the door's
+// display file beside the program and keys typed at the local keyboard.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/browse.h"
+#include "door/credits.h"
+#include "door/door_entry.h"
+#include "door/search.h"
+#include "door/user_file.h"
+#include "kit/services/display_file.h"
+#include "kit/services/language.h"
+#include "kit/term/local_ansi.h"
+#include "kit/term/local_avatar.h"
+#include "tests/door/door_fixture.h"
+#include "tests/kit/session/start_fixture.h"
+
+namespace door_test {
+namespace {
+
+namespace fs = std::filesystem;
+using screen::AttrAt;
+using screen::CharAt;
+using screen::RowText;
+
+class DoorMainTest : public startfix::StartTest {
+ protected:
+  void SetUp() override {
+    StartTest::SetUp();
+    ResetTextDevice();
+    ResetLocalAnsi();
+    ResetLocalAvatar();
+    ResetDisplayFile();
+    ResetLanguage();
+    ResetDoorConfig();
+    ResetUserList();
+    ResetBar();
+    ResetCredits();
+    ResetSearch();
+    script.keyboard = &keyboard;
+    script.now = clock.now;
+    doors = t.root + "/doors/";
+    fs::create_directories(doors);
+    for (const char* ext : {".ANS", ".AVT", ".ASC"})
+      fs::copy_file(std::string(DOLK_SOURCE_DIR) + "/door/art/VOK_USER" + ext, doors + "VOK_USER" + ext,
+                    fs::copy_options::overwrite_existing);
+    setenv("RA", t.board.c_str(), 1);
+  }
+  void TearDown() override {
+    ResetUserList();
+    StartTest::TearDown();
+  }
+
+  // A remote ANSI caller on COM1, the board's total calls, and USERS.BBS.
+  void MakeBoard(const std::vector<std::string>& users) {
+    std::string d = "exitinfo.baud=2400\nexitinfo.totalcalls=18342\nexitinfo.statuspage=1\n"
+                    "language.1.name=English\nlanguage.1.file=ENGLISH.RAL\n";
+    for (const std::string& u : users) d += "users.bbs=" + u + "\n";
+    ASSERT_EQ(t.Make(d), 0);
+  }
+  void Config(const std::string& text) { fixture::WriteBytes(doors + "VOK_USER.CFG", text); }
+  // The six lines with the user file in the board directory.
+  std::string Lines(const std::string& handles = "N", const std::string& style = "0\r\n") {
+    return t.board + "\r\n100\r\n" + handles + "\r\n7\r\n-= pRIVATE =-\r\n" + style;
+  }
+  static std::vector<std::string> Numbered(int n) {
+    std::vector<std::string> v;
+    for (int i = 1; i <= n; ++i) v.push_back("User " + std::to_string(i) + ";Hnd" + std::to_string(i) + ";Town;1;2");
+    return v;
+  }
+  int RunDoor() { return Run(DoorMain, doors + "vok_user"); }
+  // The log's lines in order, line ends cut.
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::string log = Log();
+    for (std::size_t p = 0, e; (e = log.find("\r\n", p)) != std::string::npos; p = e + 2)
+      lines.push_back(log.substr(p, e - p));
+    return lines;
+  }
+  bool Logged(const std::string& text) {
+    for (const std::string& l : LogLines())
+      if (l.size() >= text.size() && l.compare(l.size() - text.size(), text.size(), text) == 0) return true;
+    return false;
+  }
+
+  std::string doors;
+  ScriptKeyboard keyboard;
+  ScriptClock script;
+  host::ScopedHost<host::Clock> g3{script};
+  host::ScopedHost<host::Keyboard> g4{keyboard};
+};
+
+TEST_F(DoorMainTest, FirstScreenThenExitThroughTheEndBanner) {
+  std::vector<std::string> users = Numbered(13);
+  users[0] = "Ann Lee;Annie;Rivertown;12;345;250";
+  MakeBoard(users);
+  Config(Lines());
+  keyboard.checks.push_back([&] {
+    // Counts beside the display file's labels, in cyan, from column 66.
+    EXPECT_EQ(RowText(14, 66, 68), "13 ");
+    EXPECT_EQ(AttrAt(66, 14), 3);
+    EXPECT_EQ(RowText(18, 66, 71), "18342 ");
+    EXPECT_EQ(AttrAt(70, 18), 3);
+    EXPECT_EQ(RowText(20, 44, 61), "-= PaGE [1/2] =-\xc4-");
+    EXPECT_EQ(RowText(9, 5, 34), "Ann Lee            Rivertown  ");
+    EXPECT_EQ(RowText(9, 50, 58), "12    345");
+    EXPECT_EQ(RowText(19, 5, 11), "User 11");
+    EXPECT_EQ(RowText(21, 14, 65), "[NEXT] [BACK] [END] [TOP] [VIEW NFO] [SEARCH] [EXIT]");
+    EXPECT_EQ(AttrAt(14, 21), 15);
+    // The bar is hidden: the door has all 25 rows; its help lines are set.
+    EXPECT_EQ(ExitInfo.StatusPage(), 10);
+    EXPECT_EQ(StatusBar.HelpLine1.size(), 70u);
+    EXPECT_EQ(StatusBar.HelpLine2.size(), 64u);
+    EXPECT_EQ(StatusBar.HelpLine1.substr(26, 31), "[\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]");
+    // The caller has been sent the same screen.
+    EXPECT_NE(link.sent.find("PaGE [1/2]"), std::string::npos);
+    // EXITINFO.BBS is blanked until the exit writes it back.
+    fixture::WriteBytes(t.node + "/EXITINFO.BBS", std::string(2363, '\0'));
+    keyboard.Keys("<\r");  // left from NEXT wraps to EXIT
+  });
+  EXPECT_EQ(RunDoor(), 0);
+  EXPECT_TRUE(keyboard.checks.empty());
+  EXPECT_EQ(RowText(1, 1, 32), "[V\xadK] USERLIST V0.5 - VORTaN 96 ");
+  EXPECT_EQ(AttrAt(2, 1), 12);
+  EXPECT_EQ(AttrAt(3, 1), 4);
+  EXPECT_EQ(RowText(2), std::string(80, ' '));
+  EXPECT_NE(link.sent.find("USERLIST V0.5 - "), std::string::npos);
+  std::string exi = fixture::ReadBytes(t.node + "/EXITINFO.BBS");
+  ASSERT_EQ(exi.size(), 2363u);
+  EXPECT_EQ(exi.substr(242, 8), "John Doe");
+  EXPECT_TRUE(Logged("  [\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]  "));
+}
+
+TEST_F(DoorMainTest, MissingFilesShowTheirErrorAndEndWithCodeZero) {
+  struct Case {
+    const char* name;
+    bool config;      // VOK_USER.CFG is there
+    std::string dir;  // the directory named in the message
+    std::string what;
+    std::uint8_t page;  // the status page left showing
+  };
+  const Case cases[] = {
+      {"no VOK_USER.CFG", false, "", "VOK_USER.CFG not found!..", 1},
+      {"no USERS.BBS", true, "", "\\USERS.BBS not found!..", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    MakeBoard({});
+    const std::string dir = c.config ? t.root + "/gone" : doors;
+    if (c.config) Config(dir + "\r\n100\r\nN\r\n7\r\nx\r\n0\r\n");
+    EXPECT_EQ(RunDoor(), 0);
+    const std::string line = "-=[ Error! " + dir + c.what + " ]=-";
+    // The screen line ends in a space: its last cell is written in yellow.
+    const int len = static_cast<int>(line.size()) + 1;
+    EXPECT_EQ(RowText(2, 1, len + 1), line + "  ");
+    EXPECT_EQ(AttrAt(1, 2), 14);
+    EXPECT_EQ(AttrAt(len, 2), 14);
+    EXPECT_NE(AttrAt(len + 1, 2), 14);
+    EXPECT_NE(link.sent.find(line + " \r\n"), std::string::npos);
+    // The log line has no trailing space.
+    std::vector<std::string> log = LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(Logged(line));
+    EXPECT_EQ(ExitInfo.StatusPage(), c.page);
+    EXPECT_TRUE(fs::exists(t.node + "/EXITINFO.BBS"));
+    TearDown();
+  }
+}
+
+TEST_F(DoorMainTest, ConfigurationChoicesOnTheFirstScreen) {
+  struct Case {
+    const char* name;
+    std::string handles, style;  // lines 3 and 6 (style with its line end)
+    const char* firstName;       // column 5 of row 9
+    char bar;                    // column 3 of row 16 at the first wait
+  };
+  const Case cases[] = {
+      {"y selects handles, style 1 runs the side bars", "y", "1\r\n", "Annie", '\xb3'},
+      {"Y selects handles", "Y", "0\r\n", "Annie", ' '},
+      {"n selects names", "n", "1\r\n", "Ann Lee", '\xb3'},
+      {"without its last line the style is 0", "N", "", "Ann Lee", ' '},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    MakeBoard({"Ann Lee;Annie;Rivertown;1;2"});
+    Config(Lines(c.handles, c.style));
+    keyboard.checks.push_back([&] {
+      EXPECT_EQ(RowText(9, 5, 4 + static_cast<int>(std::strlen(c.firstName)) + 1),
+                std::string(c.firstName) + " ");
+      EXPECT_EQ(CharAt(3, 16), c.bar);
+      EXPECT_EQ(RowText(14, 66, 67), "1 ");
+      EXPECT_EQ(RowText(20, 44, 61), "-= PaGE [1/1] =-\xc4-");
+      keyboard.Keys("<\r");
+    });
+    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_TRUE(keyboard.checks.empty());
+    TearDown();
+  }
+}
+
+TEST_F(DoorMainTest, FieldsOfUsersShowAsText) {
+  // A name with a colour code that would clear the screen, a location with
+  // ^X and a command after it, a handle with a macro code and a sequence.
+  MakeBoard({"`S:Evil`f12:;\x0bX\x1b[2J;\x18" "del *.*;1;2", "Next User;;Town;3;4"});
+  Config(Lines());
+  keyboard.checks.push_back([&] {
+    EXPECT_EQ(RowText(9, 5, 17), "`S:Evil`f12: ");
+    EXPECT_EQ(RowText(9, 24, 32), ".del *.* ");
+    EXPECT_EQ(AttrAt(5, 9), 7);
+    EXPECT_EQ(RowText(10, 5, 13), "Next User");
+    // Nothing cleared the screen: the frame and the counts stand.
+    EXPECT_EQ(RowText(14, 66, 67), "2 ");
+    EXPECT_EQ(RowText(20, 44, 61), "-= PaGE [1/1] =-\xc4-");
+    keyboard.Keys("<\r");
+  });
+  EXPECT_EQ(RunDoor(), 0);
+  EXPECT_TRUE(keyboard.checks.empty());
+}
+
+TEST_F(DoorMainTest, EmptyUserFileStillShowsPageOneOfOne) {
+  MakeBoard({});
+  fixture::WriteBytes(t.board + "/USERS.BBS", "");
+  Config(Lines());
+  keyboard.checks.push_back([&] {
+    EXPECT_EQ(RowText(20, 44, 61), "-= PaGE [1/1] =-\xc4-");
+    EXPECT_EQ(RowText(14, 66, 67), "0 ");
+    for (int y = 9; y <= 19; ++y) EXPECT_EQ(RowText(y, 5, 60), std::string(56, ' ')) << y;
+    keyboard.Keys("\r\r<\r");  // NEXT and BACK change nothing, then EXIT
+  });
+  EXPECT_EQ(RunDoor(), 0);
+  EXPECT_TRUE(keyboard.checks.empty());
+}
+
+}  // namespace
+}  // namespace door_test
