@@ -236,6 +236,8 @@ class DoorSession {
       status_ = -1;
     }
     Pump(0);
+    if (status_ >= 0 && WIFSIGNALED(status_))
+      ADD_FAILURE() << "the door died of signal " << WTERMSIG(status_) << "\n" << Drawn().Text();
     return status_ >= 0 && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
