@@ -31,7 +31,7 @@ SessionOptions Options(Link link, std::string board = {}) {
 // The door is up and waiting for keys: the first page (or, for the kit's
 // test door, its READY mark).
 bool Up(DoorSession& s) {
-  if (UserList()) return s.CallerShows("PaGE [1/1]", 8000) || s.DrawnShows("PaGE [1/1]", 100);
+  if (UserList()) return s.CallerShows("PaGE [1/", 8000) && s.CallerShows("[EXIT]");
   return s.WaitFor([&] { return fs::exists(s.Node() + "/READY"); }, 8000);
 }
 
@@ -122,6 +122,38 @@ TEST(SessionEndTest, InactivityWarnsThenDisconnects) {
   // Time was charged for the idle minutes.
   std::string after = fixture::ReadBytes(s.ExitInfoPath());
   EXPECT_EQ(U16At(after, ExitInfoFields::kTimeLimit) + 4, U16At(s.ExitInfoBefore(), ExitInfoFields::kTimeLimit));
+}
+
+// The caller going while the door is busy: during the display file (the
+// first bytes have just arrived) and at a press-enter prompt in the middle
+// of a search; and the board's SIGTERM during the display file.
+TEST(SessionEndTest, EndsWhileTheDoorIsBusy) {
+  if (!UserList()) GTEST_SKIP() << "the user list (vok_user) is not built";
+  std::string many;
+  for (int i = 0; i < 30; ++i) many += "users.bbs=Searched User " + std::to_string(i) + "\n";
+  struct Case { const char* what; bool midSearch; bool term; } cases[] = {
+      {"hang-up during the display file", false, false},
+      {"hang-up in the middle of a search", true, false},
+      {"SIGTERM during the display file", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorSession s(Options(Link::kTelnet, many));
+    ASSERT_TRUE(s.Made());
+    if (c.midSearch) {
+      ASSERT_TRUE(Up(s));
+      s.CallerRight(5);
+      s.CallerEnter();
+      ASSERT_TRUE(s.CallerShows("NAME TO SEARCH FOR: ["));
+      s.CallerTypes("searched");
+      s.CallerEnter();
+      ASSERT_TRUE(s.CallerShows("sMACK eNTER"));
+    } else {
+      ASSERT_TRUE(s.WaitFor([&] { return s.CallerBytes().size() > 0; }, 8000));
+    }
+    if (c.term) s.Signal(SIGTERM);
+    else s.HangUp();
+    ExpectCleanEnd(s, s.WaitExit(), c.term ? "Terminated by signal SIGTERM." : "Carrier lost.");
+  }
 }
 
 }  // namespace
