@@ -21,6 +21,7 @@
 //   config.barfore=0, config.barback=7, config.chatfore=7, config.chatback=0
 //   config.paging=08:00-22:00 the sysop's paging hours, every day
 //   config.directwrites=1, config.snowcheck=0
+//   config.allowcommands=0    non-zero: ^X in output runs the DOS command after it
 //   modem.breakonpurge=0, modem.suffix=ARQ
 //   exitinfo.baud=2400        0 is a local session
 //   exitinfo.timelimit=60     minutes left; exitinfo.statuspage=1 (0-10)
@@ -181,6 +182,7 @@ const std::vector<Key>& Keys() {
       {"config.chatback", CFG_NUM(ChatMarkBack)},
       {"config.directwrites", CFG_NUM(DirectScreenWrites)},
       {"config.snowcheck", CFG_NUM(SnowCheck)},
+      {"config.allowcommands", CFG_NUM(AllowCommands)},
       {"config.paging", [](Board& b, const std::string& v) {
          auto parts = Split(v, '-');
          if (parts.size() != 2) throw std::runtime_error("config.paging is HH:MM-HH:MM");

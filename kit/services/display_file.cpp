@@ -43,7 +43,7 @@ void CloseIfOpen(host::FileHandle& f) {
   f = host::kNoFile;
 }
 
-// The search of the design's table: language directory (with .RIP), program
+// The search order: language directory (with .RIP), program
 // directory, current directory, text directory, then the bare name.
 host::FileHandle FindDisplayFile(std::string_view screenName) {
   if (screenName.find_first_of("\\/.") != std::string_view::npos) return TryOpen(screenName);

@@ -34,6 +34,7 @@
 #include "kit/term/local_avatar.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
+#include "tests/support/kit_state.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_assert.h"
@@ -115,24 +116,11 @@ class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clock.keyboard = &keyboard;
-    console::Reset();
-    ResetKeyInput();
-    ResetSessionClock();
-    ResetSessionState();
-    ResetRemoteLink();
-    ResetStatusBar();
+    kitstate::ResetKitState();
     ResetMultitasker();
-    ResetKitDirs();
-    ResetRemoteTerminal();
-    ResetLocalAnsi();
-    ResetLocalAvatar();
-    ResetTextDevice();
     // A plain terminal cannot move the cursor up: the door's screens are
     // drawn for callers with ANSI (or AVATAR).
     Terminal.AnsiMode = true;
-    ExitInfo = ExitInfoImage{};
-    ConfigRa = ConfigRaImage{};
-    ModemRa = ModemRaImage{};
     ResetDoorConfig();
     ResetUserList();
     ResetBar();

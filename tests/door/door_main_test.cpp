@@ -54,10 +54,11 @@ class DoorMainTest : public startfix::StartTest {
   }
 
   // A remote ANSI caller on COM1, the board's total calls, and USERS.BBS.
-  void MakeBoard(const std::vector<std::string>& users) {
+  void MakeBoard(const std::vector<std::string>& users, const std::string& more = "") {
     std::string d = "exitinfo.baud=2400\nexitinfo.totalcalls=18342\nexitinfo.statuspage=1\n"
                     "language.1.name=English\nlanguage.1.file=ENGLISH.RAL\n";
     for (const std::string& u : users) d += "users.bbs=" + u + "\n";
+    d += more;
     ASSERT_EQ(t.Make(d), 0);
   }
   void Config(const std::string& text) { fixture::WriteBytes(doors + "VOK_USER.CFG", text); }
@@ -204,12 +205,13 @@ TEST_F(DoorMainTest, ConfigurationChoicesOnTheFirstScreen) {
 
 TEST_F(DoorMainTest, FieldsOfUsersShowAsText) {
   // A name with a colour code that would clear the screen, a location with
-  // ^X and a command after it, a handle with a macro code and a sequence.
-  MakeBoard({"`S:Evil`f12:;\x0bX\x1b[2J;\x18" "del *.*;1;2", "Next User;;Town;3;4"});
+  // ^X and a command after it on a board that runs such commands, a handle
+  // with a macro code and a sequence.
+  MakeBoard({"`S:Evil`f12:;\x0bX\x1b[2J;\x18" "del *.*|;1;2", "Next User;;Town;3;4"}, "config.allowcommands=1\n");
   Config(Lines());
   keyboard.checks.push_back([&] {
     EXPECT_EQ(RowText(9, 5, 17), "`S:Evil`f12: ");
-    EXPECT_EQ(RowText(9, 24, 32), ".del *.* ");
+    EXPECT_EQ(RowText(9, 24, 33), ".del *.*| ");
     EXPECT_EQ(AttrAt(5, 9), 7);
     EXPECT_EQ(RowText(10, 5, 13), "Next User");
     // Nothing cleared the screen: the frame and the counts stand.
@@ -219,6 +221,31 @@ TEST_F(DoorMainTest, FieldsOfUsersShowAsText) {
   });
   EXPECT_EQ(RunDoor(), 0);
   EXPECT_TRUE(keyboard.checks.empty());
+}
+
+TEST_F(DoorMainTest, AnsiAndAvatarCallersGetTheSameFrame) {
+  for (const char* terminal : {"user.ansi=1\n", "user.ansi=0\nuser.avatar=1\n"}) {
+    SCOPED_TRACE(terminal);
+    SetUp();
+    MakeBoard(Numbered(3), terminal);
+    Config(Lines());
+    keyboard.checks.push_back([&] {
+      // The display file's frame: the column heading from column 4 of row 8,
+      // the labels beside the counts, the art line on row 21.
+      EXPECT_EQ(RowText(8, 4, 16), "\xb4NAME/HANDLE\xc3");
+      EXPECT_EQ(RowText(13, 64, 74), "tOTAL uSERS");
+      EXPECT_EQ(RowText(17, 64, 74), "tOTAL cALLS");
+      EXPECT_EQ(CharAt(2, 21), '\xb0');
+      EXPECT_EQ(RowText(14, 66, 67), "3 ");
+      EXPECT_EQ(RowText(18, 66, 71), "18342 ");
+      EXPECT_EQ(RowText(20, 44, 61), "-= PaGE [1/1] =-\xc4-");
+      EXPECT_EQ(RowText(11, 5, 10), "User 3");
+      keyboard.Keys("<\r");
+    });
+    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_TRUE(keyboard.checks.empty());
+    TearDown();
+  }
 }
 
 TEST_F(DoorMainTest, EmptyUserFileStillShowsPageOneOfOne) {

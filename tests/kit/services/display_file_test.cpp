@@ -22,6 +22,7 @@
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
+#include "tests/support/kit_state.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "tests/support/language_fixture.h"
@@ -55,18 +56,7 @@ class LateKeyboard final : public host::Keyboard {
 class DisplayFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::Reset();
-    ResetKeyInput();
-    ResetSessionClock();
-    ResetSessionState();
-    ResetRemoteLink();
-    ResetRemoteTerminal();
-    ResetLanguage();
-    ResetDisplayFile();
-    ExitInfo = ExitInfoImage{};
-    ConfigRa = ConfigRaImage{};
-    RaConfig = RaConfigState{};
-    ResetKitDirs();
+    kitstate::ResetKitState();
     ExitInfo.SetTimeLimit(60);
     ExitInfo.User().SetScreenLength(24);
     char tmpl[] = "/tmp/disptest.XXXXXX";

@@ -15,6 +15,7 @@
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
+#include "tests/support/kit_state.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_assert.h"
@@ -87,14 +88,7 @@ class LineInputTest : public ::testing::Test {
 
   // Every piece of state a call touches, as at the start of a session.
   void Fresh() {
-    console::Reset();
-    ResetKeyInput();
-    ResetSessionClock();
-    ResetSessionState();
-    ResetRemoteLink();
-    ResetRemoteTerminal();
-    ResetStatusBar();
-    ExitInfo = ExitInfoImage{};
+    kitstate::ResetKitState();
     Session.KitActive = true;
     SetPort(0);
     Terminal.AnsiMode = true;

@@ -21,6 +21,7 @@
 #include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
+#include "tests/support/kit_state.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "util/multitasker.h"
@@ -30,18 +31,8 @@ namespace session_test {
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::Reset();
-    ResetKeyInput();
-    ResetSessionClock();
-    ResetSessionState();
-    ResetRemoteLink();
-    ResetStatusBar();
+    kitstate::ResetKitState();
     ResetMultitasker();
-    Terminal = RemoteTerminalState{};
-    ExitInfo = ExitInfoImage{};
-    ConfigRa = ConfigRaImage{};
-    ModemRa = ModemRaImage{};
-    RaConfig = RaConfigState{};
     char tmpl[] = "/tmp/dolk_sessXXXXXX";
     dir = mkdtemp(tmpl);
     RaConfig.BbsDir = (dir + "/").c_str();

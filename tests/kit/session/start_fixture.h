@@ -23,6 +23,7 @@
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
+#include "tests/support/kit_state.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
@@ -33,17 +34,7 @@ namespace startfix {
 class StartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetKitDirs();
-    ResetRaConfig();
-    ResetDropFiles();
-    ResetSessionState();
-    ResetSessionClock();
-    ResetKeyInput();
-    ResetRemoteLink();
-    ResetStatusBar();
-    ResetExitState();
-    ResetDoorStart();
-    Terminal = RemoteTerminalState{};
+    kitstate::ResetKitState();
     link = fakes::FakeLink{};
     for (const std::string& d : {t.node, t.board}) {
       std::filesystem::remove_all(d);

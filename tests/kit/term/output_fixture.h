@@ -20,6 +20,7 @@
 #include "kit/term/macro_codes.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
+#include "tests/support/kit_state.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_assert.h"
@@ -31,19 +32,8 @@ enum class Caller { kPlain, kAnsi, kAvatar };
 class OutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::Reset();
-    ResetKeyInput();
-    ResetSessionClock();
-    ResetSessionState();
-    ResetRemoteLink();
-    ResetRemoteTerminal();
-    ResetLocalAnsi();
-    ResetLocalAvatar();
-    ResetTextDevice();
-    ResetMacroCodes();
-    ExitInfo = ExitInfoImage{};
+    kitstate::ResetKitState();
     ExitInfo.SetStatusPage(10);
-    ConfigRa = ConfigRaImage{};
     Session.KitActive = true;
     SetPort(0);
     link.sent.clear();
