@@ -67,6 +67,17 @@ TEST(SessionEndTest, BoardTerminatesTheDoorOnEveryKindOfLink) {
   }
 }
 
+// A board that keeps its CONFIG.RA in the node directory needs no RA.
+TEST(SessionEndTest, WithoutRaTheConfigurationIsFoundInTheNodeDirectory) {
+  SessionOptions o = Options(Link::kSocket, "config.place=node\n");
+  o.setRa = false;
+  DoorSession s(o);
+  ASSERT_TRUE(s.Made());
+  ASSERT_TRUE(Up(s)) << s.Caller().Text() << s.Drawn().Text();
+  s.Signal(SIGTERM);
+  ExpectCleanEnd(s, s.WaitExit(), "Terminated by signal SIGTERM.");
+}
+
 TEST(SessionEndTest, CallerHangingUpEndsTheSessionAsCarrierLost) {
   for (Link link : {Link::kTelnet, Link::kSocket, Link::kPty}) {
     SCOPED_TRACE(static_cast<int>(link));
