@@ -287,6 +287,37 @@ TEST(DoorScreensTest, CreditsThenExitWithTheEndBanner) {
   EXPECT_FALSE(fs::exists(s.Board() + "/UserDoes.1"));
 }
 
+// The sysop brings the status bar back over the door's screen with the
+// function keys; it shows on the local screen only, and the page last shown
+// is what EXITINFO.BBS keeps.
+TEST(DoorScreensTest, SysopFunctionKeysShowTheBarLocallyOnly) {
+  DoorSession s(DoorOptions());
+  ASSERT_TRUE(Started(s));
+  ExpectScreensAgree(s);
+  PcScreen callerBefore = s.Caller();
+  s.SysopTypes("\x1bOP");  // F1: the caller's name and line
+  std::optional<PcScreen> cap;
+  ASSERT_TRUE(s.WaitFor([&] {
+    s.Pump(50);
+    cap = s.Capture();
+    return cap && cap->Shows("John Doe", 24, 25);
+  })) << (cap ? cap->Text() : std::string());
+  EXPECT_TRUE(s.DrawnShows("John Doe"));
+  s.SysopTypes("\x1b[20~");  // F9: the door's two help lines
+  ASSERT_TRUE(s.WaitFor([&] {
+    s.Pump(50);
+    cap = s.Capture();
+    return cap && cap->Row(24, 27, 57) == "[\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]";
+  })) << (cap ? cap->Text() : std::string());
+  EXPECT_EQ(cap->Row(25, 27, 57), "[\xc4\xc4\xc4\xcd\xcd[ cODED bY vORTAN ]\xcd\xcd\xc4\xc4\xc4]");
+  ExpectScreensAgree(s);
+  EXPECT_EQ(Differences(callerBefore, s.Caller(), 1, kRows), "") << "nothing of the bar reaches the caller";
+  s.CallerLeft();
+  s.CallerEnter();
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(fixture::ReadBytes(s.ExitInfoPath())[ExitInfoFields::kStatusPage], 9);
+}
+
 // AVATAR callers see what the local screen shows; plain callers get the
 // text without any terminal sequence.
 TEST(DoorScreensTest, AvatarAndPlainCallers) {
