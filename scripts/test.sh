@@ -11,4 +11,8 @@ fi
 cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@")
+# A short run of every fuzz target; DOLK_SKIP_FUZZ=1 leaves it out.
+if [ "${DOLK_SKIP_FUZZ:-0}" != 1 ] && [ $# -eq 0 ]; then
+  "$top/scripts/fuzz.sh" 3
+fi

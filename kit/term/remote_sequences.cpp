@@ -240,13 +240,18 @@ void DoorClrScr() {
 void ShowNodeMessages() {
   if (ConfigRa.MultiNode() == 0) return;
   if (!Session.NodeKnown) return;  // no node number of our own: no file is ours
+  // A message that clears the screen itself (a colour code) would read and
+  // show the same file again, without end.
+  if (Terminal.ShowingNodeMessages) return;
   const String path = NodeMessagePath();
   std::string text;
   if (!ReadNodeMessages(path, text)) return;
   // Other callers wrote this text: it may not run, show files or hang up.
+  Terminal.ShowingNodeMessages = true;
   SetUntrustedText(true);
   ShowMessageText(text);
   SetUntrustedText(false);
+  Terminal.ShowingNodeMessages = false;
   // A file that cannot be erased would be shown again by the clear: it is
   // shown once and stays on the screen.
   if (host::CurrentFiles().Erase(path) != host::kOk) return;

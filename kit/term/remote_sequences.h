@@ -11,6 +11,7 @@ struct RemoteTerminalState {
   bool AnsiMode = false;         // the caller's terminal takes ANSI
   bool AvatarMode = false;       // the caller's terminal takes AVATAR (wins over ANSI)
   std::uint8_t RemoteAttr = 7;   // attribute the caller's terminal is known to use
+  bool ShowingNodeMessages = false;  // a clear inside a shown message must not show the file again
 };
 
 extern RemoteTerminalState Terminal;

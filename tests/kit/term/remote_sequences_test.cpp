@@ -251,6 +251,16 @@ TEST_F(NodeMessagesTest, NoFileReadWithoutMultiNodeOrAKnownNode) {
   EXPECT_EQ(Sent().find("Hello"), std::string::npos);
 }
 
+TEST_F(NodeMessagesTest, AClearInsideAMessageDoesNotShowItAgain) {
+  PutMessage("One`S:Two\r\n");
+  DoorClrScr();
+  const std::string sent = Sent();
+  EXPECT_EQ(sent.find("One"), sent.rfind("One"));  // shown once
+  EXPECT_NE(sent.find("Two\r\n"), std::string::npos);
+  EXPECT_FALSE(MessageLeft());
+  EXPECT_FALSE(Terminal.ShowingNodeMessages);
+}
+
 // The real files, except that nothing can be erased.
 class NoEraseFiles final : public host::Files {
  public:

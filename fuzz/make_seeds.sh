@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Writes the seed corpora of fuzz/corpus/ from a board made by make_board
+# (built by scripts/fuzz.sh into build/fuzz) and a few hand-made inputs. The
+# first byte of a seed is the target's selector byte.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+mb="$top/build/fuzz/make_board"
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/node" "$tmp/board"
+printf 'config.place=board\nuseron=John Doe;1;Johnny;Springfield\nuseron=Jane Roe;2\n' >"$tmp/desc"
+"$mb" "$tmp/desc" "$tmp/node" "$tmp/board"
+c="$top/fuzz/corpus"
+mkdir -p "$c"/{exitinfo,ra_config,drop_files,key_decoder,text_device,node_files,language,display_file,line_input}
+f() { find "$tmp" -iname "$1" | head -1; }
+cp "$(f EXITINFO.BBS)" "$c/exitinfo/board"
+{ printf '\0'; cat "$(f CONFIG.RA)"; } >"$c/ra_config/config"
+{ printf '\1'; cat "$(f MODEM.RA)"; } >"$c/ra_config/modem"
+{ printf '\0'; cat "$(f DORINFO1.DEF)"; } >"$c/drop_files/dorinfo"
+{ printf '\1'; cat "$(f USERON.BBS)"; } >"$c/drop_files/useron"
+printf '\0\033[A\033[B\033OC\033[11~\033[5~\r\n\rx\001\003' >"$c/key_decoder/sequences"
+printf '\002\0\075\0\110abc' >"$c/key_decoder/mixed"
+printf '\002`F14:Hello `B1:`S:`X10:`Y5:\033[2J\033[10;10H\033[1;31mRed\026\001\017\026\010\005\005\031x\012\006A\013U' >"$c/text_device/codes"
+printf '\014\026\031\003abc\005\014' >"$c/text_device/avatar"
+printf '\0003\r\n' >"$c/node_files/pagestat"
+printf '\001From node 2:\001 hello`F12:\r\nline two\032' >"$c/node_files/message"
+printf '\001\001' >"$c/language/ral"
+printf '\0\001' >"$c/language/languagera"
+printf '\021\002 \r`F14:Title\r\n\013UName: \006A\r\n\014' >"$c/display_file/screen"
+printf '\040\012\005hello\010\010\033[D\033[Cxy\r' >"$c/line_input/edit"

@@ -1,0 +1,323 @@
+// Every input file the kit reads, missing, empty, cut short at the offsets
+// that matter, oversized and full of random bytes: each gives its message or
+// its default, never a crash, and EXITINFO.BBS goes back with nothing lost.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/services/language.h"
+#include "kit/services/node_files.h"
+#include "kit/services/ra_config.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/kit_dirs.h"
+#include "kit/session/runtime.h"
+#include "kit/session/session_state.h"
+#include "kit/term/remote_sequences.h"
+#include "tests/support/board_fixture.h"
+#include "tests/support/fakes.h"
+#include "tests/support/language_fixture.h"
+
+namespace {
+
+// Random bytes from a fixed seed: the same file on every run.
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen() & 0xFF);
+  return s;
+}
+
+// One form of a file: its bytes, or nothing for a missing file.
+struct Form {
+  const char* what;
+  std::optional<std::string> bytes;
+};
+
+// The sound file, and the bad forms made from it.
+std::vector<Form> BadForms(const std::string& good, std::vector<std::size_t> cuts, unsigned seed) {
+  std::vector<Form> forms = {{"missing", std::nullopt}, {"empty", std::string()}};
+  for (std::size_t c : cuts) forms.push_back({"truncated", good.substr(0, c)});
+  forms.push_back({"oversized", good + RandomBytes(good.size() + 4096, seed)});
+  forms.push_back({"random", RandomBytes(good.size(), seed + 1)});
+  forms.push_back({"random long", RandomBytes(70000, seed + 2)});
+  return forms;
+}
+
+class BadInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetKitDirs();
+    ResetRaConfig();
+    ResetDropFiles();
+    ResetSessionState();
+    ResetRemoteTerminal();
+    ResetLanguage();
+    unsetenv("RA");
+    dir = board.root + "/";
+    KitDirs.StartDir = dir.c_str();
+    KitDirs.ProgramDir = dir.c_str();
+    KitDirs.ExitInfoPath = (dir + "EXITINFO.BBS").c_str();
+    RaConfig.BbsDir = dir.c_str();
+    ConfigRa.SetLogFileName(dir + "RA.LOG");
+    saved = std::cout.rdbuf(out.rdbuf());
+  }
+  void TearDown() override {
+    std::cout.rdbuf(saved);
+    ResetLanguage();
+  }
+  void Put(const std::string& name, const std::optional<std::string>& bytes) {
+    std::filesystem::remove(dir + name);
+    if (bytes) fixture::WriteBytes(dir + name, *bytes);
+  }
+  std::string Output() {
+    std::string s = out.str();
+    out.str("");
+    return s;
+  }
+  // Runs f; "halt N", "runerror N" or "" when it returned.
+  template <class F>
+  static std::string Outcome(F&& f) {
+    try {
+      f();
+    } catch (const ProgramHalt& h) {
+      return "halt " + std::to_string(h.code);
+    } catch (const RunTimeErrorExit& e) {
+      return "runerror " + std::to_string(e.code);
+    }
+    return "";
+  }
+
+  fixture::TempBoard board;
+  std::string dir;
+  std::ostringstream out;
+  std::streambuf* saved = nullptr;
+  fakes::FakeClock clock;
+  host::ScopedHost<host::Clock> clockGuard{clock};
+};
+
+TEST_F(BadInputTest, ExitInfoReadsAnyFileAndWritesItBackWithNothingLost) {
+  ExitInfoImage good;
+  good.SetTimeLimit(60);
+  good.User().SetName("John Doe");
+  const std::string goodBytes(reinterpret_cast<const char*>(good.bytes.data()), good.bytes.size());
+  // Cuts: inside the first field, inside the time limit, before the caller's
+  // record, one byte short.
+  for (const Form& form : BadForms(goodBytes, {1, 1294, ExitInfoImage::kUserOffset, ExitInfoImage::kSize - 1}, 11)) {
+    SCOPED_TRACE(form.what);
+    ResetDropFiles();
+    Put("EXITINFO.BBS", form.bytes);
+    const std::string read = Outcome([] { ReadExitInfo(); });
+    if (!form.bytes) {
+      EXPECT_EQ(read, "halt 0");
+      EXPECT_EQ(Output(), "\xfe Error opening EXITINFO.BBS! (READ)\r\n");
+      continue;
+    }
+    EXPECT_EQ(read, "");
+    EXPECT_GE(ExitInfo.TimeLimit(), 1);  // no time at all reads as one minute
+    EXPECT_EQ(Outcome([] { WriteExitInfo(); }), "");
+    const std::string in = *form.bytes, back = fixture::ReadBytes(dir + "EXITINFO.BBS");
+    ASSERT_EQ(back.size(), std::max(in.size(), ExitInfoImage::kSize));
+    // Every byte the kit did not change is the file's own; a longer file keeps its tail.
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      const bool timeLimit = i == 1293 || i == 1294, writeTime = i >= 1307 && i < 1313;
+      if (timeLimit || writeTime) continue;
+      const char expected = i < in.size() ? in[i] : '\0';
+      if (back[i] != expected) {
+        ADD_FAILURE() << "byte " << i << " changed";
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(BadInputTest, ConfigRaGivesItsMessageOrTheVersionCheck) {
+  ConfigRaImage good;
+  good.SetVersion(0x200);
+  good.SetSystemDir(dir);
+  const std::string goodBytes(reinterpret_cast<const char*>(good.bytes.data()), good.bytes.size());
+  ModemRaImage modem;
+  Put("MODEM.RA", std::string(reinterpret_cast<const char*>(modem.bytes.data()), modem.bytes.size()));
+  // Cuts: half the version word, the version alone, inside the system directory.
+  for (const Form& form : BadForms(goodBytes, {1, 2, 1060}, 21)) {
+    SCOPED_TRACE(form.what);
+    ResetRaConfig();
+    Put("CONFIG.RA", form.bytes);
+    bool ok = true;
+    EXPECT_EQ(Outcome([&] { ok = LoadRaConfig(); }), "");
+    const std::string output = Output();
+    if (!form.bytes) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(output, "\xfe Error opening CONFIG.RA!\r\n");
+      continue;
+    }
+    EXPECT_EQ(ok, ConfigRa.Version() >= 0x200);
+    const std::uint16_t version = form.bytes->size() >= 2 ? static_cast<std::uint16_t>(
+        static_cast<std::uint8_t>((*form.bytes)[0]) | static_cast<std::uint8_t>((*form.bytes)[1]) << 8) : 0;
+    EXPECT_EQ(ConfigRa.Version(), version);
+    EXPECT_TRUE(RaConfig.BbsDir.empty() || RaConfig.BbsDir.view().back() == '\\' ||
+                RaConfig.BbsDir.view().back() == '/');
+  }
+}
+
+TEST_F(BadInputTest, ModemRaMissingGivesItsMessageAndAnythingElseReads) {
+  ConfigRaImage config;
+  config.SetVersion(0x200);
+  config.SetSystemDir(dir);
+  Put("CONFIG.RA", std::string(reinterpret_cast<const char*>(config.bytes.data()), config.bytes.size()));
+  ModemRaImage good;
+  good.SetBreakOnPurge(1);
+  const std::string goodBytes(reinterpret_cast<const char*>(good.bytes.data()), good.bytes.size());
+  for (const Form& form : BadForms(goodBytes, {1, 11, 844}, 31)) {
+    SCOPED_TRACE(form.what);
+    ResetRaConfig();
+    Put("MODEM.RA", form.bytes);
+    bool ok = false;
+    EXPECT_EQ(Outcome([&] { ok = LoadRaConfig(); }), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Output(), form.bytes ? "" : "\xfe Error opening MODEM.RA\r\n");
+  }
+}
+
+TEST_F(BadInputTest, DorInfoGivesThePortOrTheByteOfAShortLine) {
+  const std::string good = "My Board\r\nSYSOP\r\nNAME\r\nCOM3\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nDOE\r\nCity\r\n1\r\n100\r\n60\r\n-1\r\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> bytes;
+    std::uint8_t port;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, 0},
+      {"sound", good, 3},
+      {"empty", "", 208},  // the byte 0 of a line too short, minus '0'
+      {"three lines", good.substr(0, good.find("COM3")), 208},
+      {"fourth line cut", good.substr(0, good.find("COM3") + 3), 208},
+      {"no line ends", std::string(300, 'x'), 208},
+      {"long fourth line", "a\nb\nc\nCOM2" + std::string(500, 'x') + "\n", 2},
+      {"DOS end of file", "a\nb\x1a" "c\nCOM4\n", 208},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetSessionState();
+    ResetDropFiles();
+    Put("DorInfo1.Def", c.bytes);
+    EXPECT_EQ(Outcome([] { ReadDorInfo(); }), "");
+    EXPECT_EQ(Session.ComPort, c.port);
+    EXPECT_EQ(DropFiles.DorInfoRead, c.bytes.has_value());
+  }
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    Put("DorInfo1.Def", RandomBytes(seed * 37, seed));
+    EXPECT_EQ(Outcome([] { ReadDorInfo(); }), "");
+  }
+}
+
+TEST_F(BadInputTest, UserOnFindsOnlyWholeRecordsAndRewritesOnlyTheCallers) {
+  ExitInfo.User().SetName("John Doe");
+  DropFiles.ExitInfoLoaded = true;
+  UserOnRecord other, mine;
+  other.SetName("Jane Roe");
+  other.SetLine(2);
+  mine.SetName("John Doe");
+  mine.SetLine(5);
+  auto bytes = [](const UserOnRecord& r) { return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()); };
+  const std::string good = bytes(other) + bytes(mine);
+  struct Case {
+    const char* what;
+    std::optional<std::string> bytes;
+    bool found;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, false},
+      {"empty", "", false},
+      {"first record cut", good.substr(0, 100), false},
+      {"caller's record cut", good.substr(0, UserOnRecord::kSize + 100), false},  // another node writes it now
+      {"whole", good, true},
+      {"oversized", good + RandomBytes(1000, 41), true},
+      {"random", RandomBytes(3 * UserOnRecord::kSize, 42), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetSessionState();
+    DropFiles = DropFilesState{};
+    DropFiles.ExitInfoLoaded = true;
+    Put("UserOn.BBS", c.bytes);
+    EXPECT_EQ(Outcome([] { ReadDorInfo(); }), "");
+    EXPECT_EQ(DropFiles.UserOnFound, c.found);
+    EXPECT_EQ(Session.NodeNumber, c.found ? 5 : 1);
+    ExitInfo.User().SetHandle("Johnny");
+    EXPECT_EQ(Outcome([] { UpdateUserOn(); }), "");
+    if (!c.bytes) continue;
+    const std::string back = fixture::ReadBytes(dir + "UserOn.BBS");
+    ASSERT_EQ(back.size(), c.bytes->size());
+    if (c.found) EXPECT_EQ(back.substr(0, UserOnRecord::kSize), c.bytes->substr(0, UserOnRecord::kSize));
+    else EXPECT_EQ(back, *c.bytes);
+  }
+}
+
+TEST_F(BadInputTest, PageStatGivesAStatusOfOneToThree) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> bytes;
+    std::uint8_t status;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, 1}, {"empty", "", 1},           {"sound", "2\r\n", 2},
+      {"no line end", "3", 3},      {"out of range", "7\r\n", 1}, {"zero", "0", 1},
+      {"wraps to 2", "258", 2},     {"oversized", std::string(300, '9'), 1},
+      {"text", "on\r\n", 1},        {"random", RandomBytes(500, 51), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("PageStat.RA", c.bytes);
+    std::uint8_t status = 0;
+    EXPECT_EQ(Outcome([&] { status = ReadPageStat(); }), "");
+    if (c.status != 0) {
+      EXPECT_EQ(status, c.status);
+    }
+    EXPECT_TRUE(status >= 1 && status <= 3);
+  }
+}
+
+TEST_F(BadInputTest, LanguageFilesGiveTheDefaultsForWhatTheyCannotGive) {
+  const std::string good = fixture::CompileLanguage({{1, 0x0E, "J Ja"}, {2, 0x0E, "N Nein"}});
+  const std::string record = fixture::LanguageRecordBytes("Test", dir + "TEST.RAL", dir);
+  for (const Form& form : BadForms(good, {1, 2, 4, good.size() - 1}, 61)) {
+    SCOPED_TRACE(form.what);
+    ResetLanguage();
+    Put("LANGUAGE.RA", record);
+    Put("TEST.RAL", form.bytes);
+    Language.DefaultRalName = "TEST.RAL";
+    ExitInfo.User().SetLanguageNumber(1);
+    // A file too short for its count word is a read error of the start-up.
+    const bool noCount = form.bytes && form.bytes->size() < 2;
+    EXPECT_EQ(Outcome([] { LoadLanguage(); }), noCount ? "runerror 100" : "");
+    for (std::uint16_t n : {1, 2, 65, 258, 999, 65535}) {
+      SCOPED_TRACE(n);
+      String text;
+      EXPECT_EQ(Outcome([&] { text = LangText(n); }), "");
+      if (!form.bytes || noCount) {
+        EXPECT_EQ(text, DefaultLangText(n));
+      }
+    }
+    CloseLanguage();
+  }
+  // LANGUAGE.RA itself bad: the default file is the fallback, or nothing.
+  for (const Form& form : BadForms(record, {1, 100, record.size() - 1}, 71)) {
+    SCOPED_TRACE(form.what);
+    ResetLanguage();
+    Put("LANGUAGE.RA", form.bytes);
+    Put("TEST.RAL", good);
+    EXPECT_EQ(Outcome([] { LoadLanguage(); }), "");
+    EXPECT_EQ(Outcome([] { LangText(1); }), "");
+    CloseLanguage();
+  }
+}
+
+}  // namespace
