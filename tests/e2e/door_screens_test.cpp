@@ -160,7 +160,7 @@ TEST(DoorScreensTest, NextToTheLastPageAndBackAgainThenEndAndTop) {
 
 // The information screen for a caller at the private level and one below.
 TEST(DoorScreensTest, ViewNfoShowsPrivateFieldsOnlyFromThePrivateLevelUp) {
-  struct Case { int security; bool seesPrivate; } cases[] = {{100, true}, {99, false}};
+  struct Case { int security; bool seesPrivate; } cases[] = {{255, true}, {100, true}, {99, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.security);
     DoorSession s(DoorOptions(Emulation::kAnsi, 0, "user.security=" + std::to_string(c.security) + "\n"));
@@ -359,6 +359,20 @@ TEST(DoorScreensTest, AvatarAndPlainCallers) {
     EXPECT_EQ(s.WaitExit(), 0);
     EXPECT_NE(s.CallerBytes().find("USERLIST V0.5 - "), std::string::npos);
   }
+}
+
+// With UTF-8 on the wire the caller's terminal decodes the frame's box and
+// block characters into the same screen.
+TEST(DoorScreensTest, Utf8OnTheWire) {
+  DoorSession s(DoorOptions(Emulation::kAnsi, 0, {}, Link::kTelnetUtf8));
+  ASSERT_TRUE(Started(s)) << s.Caller().Text();
+  ExpectScreensAgree(s);
+  EXPECT_NE(s.CallerBytes().find("\xe2\x94\x8c"), std::string::npos) << "the corner as UTF-8";
+  EXPECT_EQ(s.Caller().Char(2, 8), 0xDA);
+  s.CallerEnter();
+  ASSERT_TRUE(s.CallerShows("PaGE [2/3]"));
+  EXPECT_TRUE(s.WaitFor([&] { return s.Caller().Row(19, 5, 13) == "Vic Stone"; }));
+  ExpectScreensAgree(s);
 }
 
 // Style 1 runs a light up two side bars, style 2 pulses the title; the

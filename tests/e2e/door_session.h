@@ -38,6 +38,7 @@ namespace fs = std::filesystem;
 // How the caller reaches the door.
 enum class Link : std::uint8_t {
   kTelnet,  // a socket pair, FOSSIL_COM1=telnet:fd:3
+  kTelnetUtf8,  // the same with UTF-8 on the wire, FOSSIL_COM1=utf8:telnet:fd:3
   kSocket,  // a socket pair, FOSSIL_COM1=fd:3
   kPty,     // a pseudo-terminal, FOSSIL_COM1=/dev/pts/N
   kLocal,   // no caller: a local session (the board wrote baud 0)
@@ -124,7 +125,7 @@ class DoorSession {
   // Bytes as the sysop's terminal sends them (ESC O P for F1).
   void SysopTypes(std::string_view bytes) { WriteAll(localFd_, bytes); }
   // Enter as a telnet client sends it (CR LF), or a plain CR elsewhere.
-  void CallerEnter() { CallerTypes(opt_.link == Link::kTelnet ? "\r\n" : "\r"); }
+  void CallerEnter() { CallerTypes(Telnet() ? "\r\n" : "\r"); }
   void CallerRight(int n = 1) { for (int i = 0; i < n; ++i) CallerTypes("\x1b[C"); }
   void CallerLeft(int n = 1) { for (int i = 0; i < n; ++i) CallerTypes("\x1b[D"); }
 
@@ -189,9 +190,11 @@ class DoorSession {
 
   // The caller's screen as the caller's terminal shows it.
   PcScreen Caller() const {
+    if (opt_.link == Link::kTelnetUtf8) return utf8Caller_.Screen();
     return opt_.emulation == Emulation::kAvatar ? ScreenOf(avatar_) : ScreenOf(ansi_);
   }
-  // Every byte the caller's terminal received (telnet commands taken out).
+  // Every byte the caller's terminal received (telnet commands taken out;
+  // UTF-8 as it came when the wire carries UTF-8).
   const std::string& CallerBytes() const { return callerRaw_; }
   bool CallerSawTelnet() const { return telnet_.SawCommands(); }
   // The sysop's terminal as drawn.
@@ -275,12 +278,12 @@ class DoorSession {
     fcntl(localFd_, F_SETFD, FD_CLOEXEC);
     fcntl(localSlave, F_SETFD, FD_CLOEXEC);
     std::string fossil;
-    if (opt_.link == Link::kTelnet || opt_.link == Link::kSocket) {
+    if (opt_.link == Link::kTelnet || opt_.link == Link::kTelnetUtf8 || opt_.link == Link::kSocket) {
       int sv[2];
       if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
       callerFd_ = sv[0];
       callerChild = sv[1];
-      fossil = opt_.link == Link::kTelnet ? "telnet:fd:3" : "fd:3";
+      fossil = opt_.link == Link::kTelnet ? "telnet:fd:3" : opt_.link == Link::kTelnetUtf8 ? "utf8:telnet:fd:3" : "fd:3";
     } else if (opt_.link == Link::kPty) {
       int slave = -1;
       if (openpty(&callerFd_, &slave, nullptr, nullptr, &ws) != 0) return;
@@ -311,7 +314,7 @@ class DoorSession {
     envp.push_back(nullptr);
     std::string program = doorDir_ + "/" + opt_.binary;
     char* argv[] = {program.data(), nullptr};
-    bool socketLink = opt_.link == Link::kTelnet || opt_.link == Link::kSocket;
+    bool socketLink = opt_.link == Link::kTelnet || opt_.link == Link::kTelnetUtf8 || opt_.link == Link::kSocket;
 
     pid_ = fork();
     if (pid_ == 0) {
@@ -335,9 +338,10 @@ class DoorSession {
   }
 
   void FeedCaller(std::string_view bytes) {
-    std::string data = opt_.link == Link::kTelnet ? telnet_.FilterAndNote(bytes) : std::string(bytes);
+    std::string data = Telnet() ? telnet_.FilterAndNote(bytes) : std::string(bytes);
     callerRaw_ += data;
-    if (opt_.emulation == Emulation::kAvatar) avatar_.Feed(data);
+    if (opt_.link == Link::kTelnetUtf8) utf8Caller_.Feed(data);
+    else if (opt_.emulation == Emulation::kAvatar) avatar_.Feed(data);
     else ansi_.Feed(data);
     // The door has the device open once it has sent something on it.
     if (ptySlave_ >= 0) {
@@ -345,6 +349,8 @@ class DoorSession {
       ptySlave_ = -1;
     }
   }
+
+  bool Telnet() const { return opt_.link == Link::kTelnet || opt_.link == Link::kTelnetUtf8; }
 
   void ReapIfExited() {
     if (pid_ <= 0) return;
@@ -376,6 +382,7 @@ class DoorSession {
   vterm_screen::AnsiTerminal ansi_;
   avatar_screen::AvatarTerminal avatar_;
   DrawnTerminal drawn_;
+  DrawnTerminal utf8Caller_;  // an ANSI caller with UTF-8 on the wire
   TelnetFilter telnet_;
   std::string callerRaw_, localRaw_;
 };
