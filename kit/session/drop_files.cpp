@@ -104,8 +104,11 @@ void ReadDorInfo() {
     PString<80> line;
     for (int i = 0; i < 4; ++i) ReadLine(f, buf, pos, line);
     CheckIo(files.Close(f));
-    // The fourth line reads COMn; a shorter line gives the byte 0.
-    Session.ComPort = static_cast<std::uint8_t>(line.byte(3) - '0');
+    // The fourth line reads COMn. A line without a port digit there (short,
+    // empty, damaged) names no port: ComPort stays 0 and start-up takes COM1,
+    // rather than a port number made of whatever byte stands there.
+    const char digit = line[3];
+    if (digit >= '1' && digit <= '9') Session.ComPort = static_cast<std::uint8_t>(digit - '0');
     DropFiles.DorInfoRead = true;
   }
 

@@ -186,7 +186,7 @@ TEST_F(BadInputTest, ModemRaMissingGivesItsMessageAndAnythingElseReads) {
   }
 }
 
-TEST_F(BadInputTest, DorInfoGivesThePortOrTheByteOfAShortLine) {
+TEST_F(BadInputTest, DorInfoGivesThePortOrNoneForAShortLine) {
   const std::string good = "My Board\r\nSYSOP\r\nNAME\r\nCOM3\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nDOE\r\nCity\r\n1\r\n100\r\n60\r\n-1\r\n";
   struct Case {
     const char* what;
@@ -196,12 +196,12 @@ TEST_F(BadInputTest, DorInfoGivesThePortOrTheByteOfAShortLine) {
   const Case cases[] = {
       {"missing", std::nullopt, 0},
       {"sound", good, 3},
-      {"empty", "", 208},  // the byte 0 of a line too short, minus '0'
-      {"three lines", good.substr(0, good.find("COM3")), 208},
-      {"fourth line cut", good.substr(0, good.find("COM3") + 3), 208},
-      {"no line ends", std::string(300, 'x'), 208},
+      {"empty", "", 0},  // no port digit: start-up takes COM1
+      {"three lines", good.substr(0, good.find("COM3")), 0},
+      {"fourth line cut", good.substr(0, good.find("COM3") + 3), 0},
+      {"no line ends", std::string(300, 'x'), 0},
       {"long fourth line", "a\nb\nc\nCOM2" + std::string(500, 'x') + "\n", 2},
-      {"DOS end of file", "a\nb\x1a" "c\nCOM4\n", 208},
+      {"DOS end of file", "a\nb\x1a" "c\nCOM4\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

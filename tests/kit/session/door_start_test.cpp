@@ -64,6 +64,8 @@ TEST_F(StartTest, LocalAndRemoteModes) {
       {"baud 0 is local whatever DORINFO1.DEF says", "exitinfo.baud=0\ndorinfo.port=COM3\n", true, 0, 255, false},
       {"COM3 is port 2", "exitinfo.baud=2400\ndorinfo.port=COM3\n", false, 1, 2, false},
       {"no DORINFO1.DEF: COM1", "exitinfo.baud=2400\ndorinfo.port=none\n", false, 1, 0, true},
+      {"a fourth line without a port digit: COM1", "exitinfo.baud=2400\ndorinfo.port=CO\n", false, 1, 0, false},
+      {"COMX names no port: COM1", "exitinfo.baud=2400\ndorinfo.port=COMX\n", false, 1, 0, false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
