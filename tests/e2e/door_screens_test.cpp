@@ -77,6 +77,13 @@ std::string SelectedEntry(const PcScreen& sc) {
   return out;
 }
 
+// The board ends the session (SIGTERM); everything is left as a board
+// expects, with the bar hidden as the door left it.
+void Finish(DoorSession& s) {
+  s.Signal(SIGTERM);
+  ExpectSessionEnd(s, s.WaitExit(), "Terminated by signal SIGTERM.", 10);
+}
+
 bool Started(DoorSession& s) {
   return s.Made() && s.CallerShows("PaGE [1/3]", 8000) && s.CallerShows("[EXIT]");
 }
@@ -101,8 +108,7 @@ TEST(DoorScreensTest, FirstPageShowsElevenUsersTheCountsAndTheBar) {
   EXPECT_EQ(sc.Row(kBarRow, 14, 65), kBar);
   EXPECT_EQ(SelectedEntry(sc), "[NEXT]");
   EXPECT_EQ(sc.Attr(5, 9) & 0x0F, 7) << "the list colour";
-  s.Signal(SIGTERM);
-  EXPECT_EQ(s.WaitExit(), 0);
+  Finish(s);
 }
 
 TEST(DoorScreensTest, EveryBarEntryLightsUpInTurnAndTheBarWraps) {
@@ -123,6 +129,7 @@ TEST(DoorScreensTest, EveryBarEntryLightsUpInTurnAndTheBarWraps) {
   s.CallerTypes("K");
   EXPECT_TRUE(s.WaitFor([&] { return SelectedEntry(s.Caller()) == "[EXIT]"; }));
   ExpectScreensAgree(s);
+  Finish(s);
 }
 
 TEST(DoorScreensTest, NextToTheLastPageAndBackAgainThenEndAndTop) {
@@ -156,6 +163,7 @@ TEST(DoorScreensTest, NextToTheLastPageAndBackAgainThenEndAndTop) {
   s.CallerEnter();
   ASSERT_TRUE(s.CallerShows("PaGE [3/3]"));
   ExpectScreensAgree(s);
+  Finish(s);
 }
 
 // The information screen for a caller at the private level and one below.
@@ -202,6 +210,7 @@ TEST(DoorScreensTest, ViewNfoShowsPrivateFieldsOnlyFromThePrivateLevelUp) {
     s.CallerTypes("Hal");
     s.CallerEnter();
     EXPECT_TRUE(s.CallerShows("[NOT FOUND]"));
+    Finish(s);
   }
 }
 
@@ -246,6 +255,7 @@ TEST(DoorScreensTest, SearchWithMoreThanElevenMatchesAndWithNone) {
   ExpectScreensAgree(s);
   Choose(s, 6);
   EXPECT_TRUE(s.WaitFor([&] { return s.Caller().Row(kBarRow, 27, 29) == "zzz"; })) << s.Caller().Text();
+  Finish(s);
 }
 
 TEST(DoorScreensTest, CreditsThenExitWithTheEndBanner) {
@@ -268,23 +278,17 @@ TEST(DoorScreensTest, CreditsThenExitWithTheEndBanner) {
   s.CallerLeft();  // EXIT
   s.CallerEnter();
   int code = s.WaitExit();
-  EXPECT_EQ(code, 0);
   EXPECT_EQ(s.Caller().Row(1, 1, 31), "[V\xadK] USERLIST V0.5 - VORTaN 96");
   EXPECT_EQ(s.Caller().Row(2), std::string(80, ' '));
   // The local screen as the door left it: the last capture, at exit.
   std::optional<PcScreen> last = s.ReadCapture();
   ASSERT_TRUE(last.has_value());
   EXPECT_EQ(Differences(s.Caller(), *last, 1, 23), "");
-  std::string log = s.Log();
-  EXPECT_NE(log.find("  [\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]  \r\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Runtime error"), std::string::npos);
+  // The door's log line from its start; nothing else is logged for EXIT.
   std::string after = fixture::ReadBytes(s.ExitInfoPath());
-  EXPECT_EQ(UntouchedDifferences(s.ExitInfoBefore(), after), "");
   EXPECT_EQ(U16At(after, ExitInfoFields::kTimeLimit), U16At(s.ExitInfoBefore(), ExitInfoFields::kTimeLimit))
       << "no minute was charged in a session of seconds";
-  EXPECT_EQ(after[ExitInfoFields::kStatusPage], 10) << "the door hid the bar";
-  EXPECT_EQ(fixture::ReadBytes(s.Board() + "/USERON.BBS"), s.UserOnBefore());
-  EXPECT_FALSE(fs::exists(s.Board() + "/UserDoes.1"));
+  ExpectSessionEnd(s, code, "  [\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]  ", 10);
 }
 
 // The sysop brings the status bar back over the door's screen with the
@@ -314,8 +318,7 @@ TEST(DoorScreensTest, SysopFunctionKeysShowTheBarLocallyOnly) {
   EXPECT_EQ(Differences(callerBefore, s.Caller(), 1, kRows), "") << "nothing of the bar reaches the caller";
   s.CallerLeft();
   s.CallerEnter();
-  EXPECT_EQ(s.WaitExit(), 0);
-  EXPECT_EQ(fixture::ReadBytes(s.ExitInfoPath())[ExitInfoFields::kStatusPage], 9);
+  ExpectSessionEnd(s, s.WaitExit(), "  [\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]  ", 9);
 }
 
 // AVATAR callers see what the local screen shows; plain callers get the
@@ -331,6 +334,7 @@ TEST(DoorScreensTest, AvatarAndPlainCallers) {
     EXPECT_TRUE(s.WaitFor([&] { return s.Caller().Row(19, 5, 13) == "Vic Stone"; }));
     ExpectScreensAgree(s);
     EXPECT_EQ(s.CallerBytes().find('\x1b'), std::string::npos) << "no ANSI sequence to an AVATAR caller";
+    Finish(s);
   }
   {
     SCOPED_TRACE("plain");
@@ -356,7 +360,7 @@ TEST(DoorScreensTest, AvatarAndPlainCallers) {
     EXPECT_EQ(Differences(s.Drawn(), *cap, 1, kRows), "");
     s.CallerLeft();
     s.CallerEnter();
-    EXPECT_EQ(s.WaitExit(), 0);
+    ExpectSessionEnd(s, s.WaitExit(), "  [\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]  ", 10);
     EXPECT_NE(s.CallerBytes().find("USERLIST V0.5 - "), std::string::npos);
   }
 }
@@ -373,6 +377,7 @@ TEST(DoorScreensTest, Utf8OnTheWire) {
   ASSERT_TRUE(s.CallerShows("PaGE [2/3]"));
   EXPECT_TRUE(s.WaitFor([&] { return s.Caller().Row(19, 5, 13) == "Vic Stone"; }));
   ExpectScreensAgree(s);
+  Finish(s);
 }
 
 // Style 1 runs a light up two side bars, style 2 pulses the title; the
@@ -418,6 +423,7 @@ TEST(DoorScreensTest, ListStylesZeroOneAndTwo) {
     // The animation gives way to keys.
     s.CallerEnter();
     EXPECT_TRUE(s.CallerShows("PaGE [2/3]"));
+    Finish(s);
   }
 }
 

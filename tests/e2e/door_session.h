@@ -419,4 +419,30 @@ inline std::string UntouchedDifferences(const std::string& before, const std::st
   return out;
 }
 
+// What every end of a session leaves: the exit code, the log line and no
+// run-time error, EXITINFO.BBS written back (its write time set) with the
+// status page that showed last, the minutes charged equal to the minutes
+// used added, and no byte the session does not own changed; UserOn.BBS as
+// the board wrote it; the UserDoes file gone.
+inline void ExpectSessionEnd(DoorSession& s, int code, const std::string& logLine, int statusPage, int exitCode = 0) {
+  EXPECT_EQ(code, exitCode);
+  std::string log = s.Log();
+  EXPECT_NE(log.find(logLine + "\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
+  const std::string& before = s.ExitInfoBefore();
+  std::string after = fixture::ReadBytes(s.ExitInfoPath());
+  EXPECT_EQ(UntouchedDifferences(before, after), "");
+  EXPECT_EQ(static_cast<unsigned char>(after[ExitInfoFields::kStatusPage]), statusPage);
+  EXPECT_NE(after.substr(ExitInfoFields::kWriteTime, 6), before.substr(ExitInfoFields::kWriteTime, 6))
+      << "the write time is set when EXITINFO.BBS is written back";
+  int charged = static_cast<int>(U16At(before, ExitInfoFields::kTimeLimit)) -
+                static_cast<int>(U16At(after, ExitInfoFields::kTimeLimit));
+  int used = static_cast<int>(U16At(after, ExitInfoFields::kMinutesUsed)) -
+             static_cast<int>(U16At(before, ExitInfoFields::kMinutesUsed));
+  EXPECT_GE(charged, 0);
+  EXPECT_EQ(charged, used) << "minutes charged against the time left are minutes used";
+  EXPECT_EQ(fixture::ReadBytes(s.Board() + "/USERON.BBS"), s.UserOnBefore());
+  EXPECT_FALSE(fs::exists(s.Board() + "/UserDoes.1"));
+}
+
 }  // namespace e2e

@@ -35,23 +35,11 @@ bool Up(DoorSession& s) {
   return s.WaitFor([&] { return fs::exists(s.Node() + "/READY"); }, 8000);
 }
 
-// What every end leaves: exit code 0, the log line, EXITINFO.BBS written
-// back with the status page that showed (the user list hides the bar, page
-// 10; the test door leaves the board's page) and no byte the session does
-// not own changed, UserOn.BBS as the board wrote it, the UserDoes file gone.
+// What every end leaves (see ExpectSessionEnd); the user list hides the
+// bar (page 10), the test door leaves the board's page showing.
 void ExpectCleanEnd(DoorSession& s, int code, const std::string& logLine) {
-  EXPECT_EQ(code, 0);
-  std::string log = s.Log();
-  EXPECT_NE(log.find(logLine + "\r\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
-  std::string after = fixture::ReadBytes(s.ExitInfoPath());
-  EXPECT_EQ(UntouchedDifferences(s.ExitInfoBefore(), after), "");
-  EXPECT_EQ(static_cast<unsigned char>(after[ExitInfoFields::kStatusPage]),
-            UserList() ? 10 : static_cast<unsigned char>(s.ExitInfoBefore()[ExitInfoFields::kStatusPage]));
-  EXPECT_NE(after.substr(ExitInfoFields::kWriteTime, 6), s.ExitInfoBefore().substr(ExitInfoFields::kWriteTime, 6))
-      << "the write time is set when EXITINFO.BBS is written back";
-  EXPECT_EQ(fixture::ReadBytes(s.Board() + "/USERON.BBS"), s.UserOnBefore());
-  EXPECT_FALSE(fs::exists(s.Board() + "/UserDoes.1"));
+  ExpectSessionEnd(s, code, logLine,
+                   UserList() ? 10 : static_cast<unsigned char>(s.ExitInfoBefore()[ExitInfoFields::kStatusPage]));
 }
 
 TEST(SessionEndTest, BoardTerminatesTheDoorOnEveryKindOfLink) {
