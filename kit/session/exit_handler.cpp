@@ -100,6 +100,10 @@ void CheckSignals() {
 void ExitHandler() {
   if (KitExit.HandlerRunning) return;
   KitExit.HandlerRunning = true;
+  // A halt thrown through a write (a signal or the carrier noticed while
+  // output polled the keys) leaves standard output bad; with its badbit
+  // exception the exit path's own writes would then throw past every step.
+  std::cout.clear();
   if (Session.KitActive) {
     // The bar goes, but EXITINFO.BBS keeps the page that showed.
     Step([] {
