@@ -44,9 +44,8 @@ void OnTerminate(int sig) { KitSignals.Terminate = sig; }
 // ends the step, is logged, and becomes the exit code unless one is set.
 template <class F>
 void Step(F step) {
-  // A halt thrown through a write (the signal check of the output's key
-  // poll) leaves standard output bad, and with its exceptions on the next
-  // write would throw past the exit handler: every step starts good.
+  // A step that halted inside a write left standard output bad (see
+  // ExitHandler): the next step starts with it good again.
   std::cout.clear();
   try {
     step();
