@@ -261,6 +261,9 @@ Door Launch(const DoorSetup& s) {
     setenv("DOLK_SCREEN_FILE", (d.node / "screen.bin").c_str(), 1);
     if (s.caller) setenv("FOSSIL_COM1", "fd:3", 1);
     else unsetenv("FOSSIL_COM1");
+    // Real time, and each door's monitor socket in its own node directory.
+    unsetenv("DOLK_TICK_SCALE");
+    unsetenv("DOLK_MONITOR_SOCKET");
     const std::string exe = (door / "vok_user").string();
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(127);
