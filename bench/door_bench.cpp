@@ -801,9 +801,13 @@ void PrintWaste(const char* mode, const Waste& w, bool avatar) {
 int Bytes() {
   const fs::path users = B.work / "users1000";
   if (!fs::exists(users / "USERS.BBS")) WriteUsers(users, 1000);
-  std::string ansi, avatar;
+  std::string ansi, avatar, ansi2, avatar2;
   auto pa = Session(false, users, ansi);
   auto pv = Session(true, users, avatar);
+  // Byte counts do not depend on timing; a second session shows it.
+  Session(false, users, ansi2);
+  Session(true, users, avatar2);
+  const bool same = ansi == ansi2 && avatar == avatar2;
   std::printf("| Phase | ANSI bytes | AVATAR bytes |\n|---|---|---|\n");
   std::size_t ta = 0, tv = 0;
   for (std::size_t i = 0; i < pa.size() && i < pv.size(); ++i) {
@@ -812,6 +816,10 @@ int Bytes() {
     tv += pv[i].bytes;
   }
   std::printf("| **whole session** | **%zu** | **%zu** |\n\n", ta, tv);
+  if (same) std::printf("A second session sent the same bytes, in both modes.\n\n");
+  else
+    std::printf("A second session sent other bytes (ANSI %zu, AVATAR %zu): the counts vary with timing.\n\n",
+                ansi2.size(), avatar2.size());
   std::printf("Cursor moves and colour changes in those streams, each checked against the cursor "
               "position the caller's terminal has (libvterm for ANSI, the tests' AVATAR decoder):\n\n");
   std::printf("| Mode | Cursor moves | Longer than the rule's shortest | To where the cursor was | Bytes over the rule | "
