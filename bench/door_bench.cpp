@@ -15,7 +15,9 @@
 // the other. A local door has no terminal (standard input from /dev/null);
 // its screen is read back through DOLK_SCREEN_FILE on SIGUSR1. Every door is
 // ended with SIGTERM or the EXIT key and waited for. Figures are medians;
-// output is Markdown for BENCHMARKS.md.
+// output is Markdown for BENCHMARKS.md. DOOR_BENCH_KEEP=1 keeps the scratch
+// directory (boards, each door's standard error, the session's streams) and
+// reports the script's progress on standard error.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
