@@ -347,7 +347,8 @@ std::string MonitorSocketPath() {
   std::string dir;
   if (CurrentFiles().GetCurrentDir(dir) != kOk || dir.empty()) dir = ".";
   if (dir.back() != '/') dir += '/';
-  return dir + std::string(kMonitorSocketName);
+  dir.append(kMonitorSocketName);
+  return dir;
 }
 
 bool MonitorPeerAllowed(uid_t peer, uid_t door) { return peer == door || peer == 0; }
