@@ -88,8 +88,17 @@ void WriteExitInfo() {
   ExitInfo.SetWriteTime(TimeString());
   // One write of the whole image over the start of the file, then to disk:
   // the board never finds half a record, and bytes past 2363 stay its own.
+  // A write that fails part of the way (the disk full, a disk error) puts
+  // back the bytes it overwrote, so the board finds the file as it was.
+  ExitInfoImage old;
+  std::size_t oldSize = 0;
   if (int err = files.Seek(f, 0)) FailIo(f, err);
-  if (int err = files.Write(f, ExitInfo.bytes.data(), ExitInfo.bytes.size())) FailIo(f, err);
+  if (int err = files.Read(f, old.bytes.data(), old.bytes.size(), oldSize)) FailIo(f, err);
+  if (int err = files.Seek(f, 0)) FailIo(f, err);
+  if (int err = files.Write(f, ExitInfo.bytes.data(), ExitInfo.bytes.size())) {
+    if (files.Seek(f, 0) == host::kOk) files.Write(f, old.bytes.data(), oldSize);
+    FailIo(f, err);
+  }
   if (int err = files.Sync(f)) FailIo(f, err);
   CheckIo(files.Close(f));
 }

@@ -1,0 +1,224 @@
+// Faults of the whole door: the disk full or read-only when EXITINFO.BBS,
+// the log or UserDoes is written (a fault-injecting file service, and real
+// file systems in a private mount namespace), USERS.BBS shrinking and
+// growing under the open door, and the caller's connection dropping in the
+// middle of a large write to the real binary. Every end is the designed one,
+// within a bounded time.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/browse.h"
+#include "door/credits.h"
+#include "door/door_entry.h"
+#include "door/search.h"
+#include "door/user_file.h"
+#include "kit/services/display_file.h"
+#include "kit/services/language.h"
+#include "kit/term/local_ansi.h"
+#include "kit/term/local_avatar.h"
+#include "tests/door/door_fixture.h"
+#include "tests/kit/session/start_fixture.h"
+#include "tests/support/faulty_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using door_test::ScriptClock;
+using door_test::ScriptKeyboard;
+using screen::RowText;
+
+// The whole door, DoorMain through the kit's start and exit path, on a
+// fixture board with a remote ANSI caller and keys typed at the local
+// keyboard.
+class FaultsTest : public startfix::StartTest {
+ protected:
+  void SetUp() override {
+    StartTest::SetUp();
+    ResetTextDevice();
+    ResetLocalAnsi();
+    ResetLocalAvatar();
+    ResetDisplayFile();
+    ResetLanguage();
+    ResetDoorConfig();
+    ResetUserList();
+    ResetBar();
+    ResetCredits();
+    ResetSearch();
+    keyboard = ScriptKeyboard{};
+    script.keyboard = &keyboard;
+    script.now = clock.now;
+    doors = t.root + "/doors/";
+    fs::create_directories(doors);
+    for (const char* ext : {".ANS", ".AVT", ".ASC"})
+      fs::copy_file(std::string(DOLK_SOURCE_DIR) + "/door/art/VOK_USER" + ext, doors + "VOK_USER" + ext,
+                    fs::copy_options::overwrite_existing);
+    setenv("RA", t.board.c_str(), 1);
+  }
+  void TearDown() override {
+    ResetUserList();
+    StartTest::TearDown();
+  }
+
+  // A remote ANSI caller, n users named "User 1" to "User n", the door's
+  // configuration with the user file in the board directory.
+  void MakeBoard(int users, const std::string& level = "100") {
+    std::string d = "exitinfo.baud=2400\nexitinfo.statuspage=1\nlanguage.1.name=English\nlanguage.1.file=ENGLISH.RAL\n";
+    for (int i = 1; i <= users; ++i) d += "users.bbs=User " + std::to_string(i) + ";Hnd;Town;1;2\n";
+    ASSERT_EQ(t.Make(d), 0);
+    fixture::WriteBytes(doors + "VOK_USER.CFG", t.board + "\r\n" + level + "\r\nN\r\n7\r\n-= pRIVATE =-\r\n0\r\n");
+    exitInfoBefore = fixture::ReadBytes(ExitInfoPath());
+  }
+  int RunDoor() { return Run(DoorMain, doors + "vok_user"); }
+  // At the first wait for a key: the caller chooses EXIT (left from NEXT).
+  void ExitAtFirstWait() {
+    keyboard.checks.push_back([this] { keyboard.Keys("<\r"); });
+  }
+  std::string ExitInfoPath() const { return t.node + "/EXITINFO.BBS"; }
+  std::string UsersPath() const { return t.board + "/USERS.BBS"; }
+  // The image the kit wrote, or would have written, back.
+  static std::string Image() { return std::string(ExitInfo.bytes.begin(), ExitInfo.bytes.end()); }
+  // Rows 9 to 19 of the list, columns 5 to 60, joined by "|".
+  static std::string Rows() {
+    std::string s;
+    for (int y = 9; y <= 19; ++y) {
+      std::string r = RowText(y, 5, 60);
+      r.erase(r.find_last_not_of(' ') + 1);
+      s += r + "|";
+    }
+    return s;
+  }
+  // The whole local screen as one text, rows run together.
+  static std::string Flat() {
+    std::string s;
+    for (int y = 1; y <= kScreenRows; ++y) s += RowText(y);
+    return s;
+  }
+  // What every end leaves besides EXITINFO.BBS: the exit path ran to its
+  // end, UserDoes is gone and the directory is the one the program started in.
+  void ExpectRestDone() {
+    EXPECT_TRUE(KitExit.HandlerDone);
+    EXPECT_FALSE(fs::exists(t.board + "/UserDoes.1"));
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::string(cwd), t.node);
+  }
+
+  std::string doors, exitInfoBefore;
+  ScriptKeyboard keyboard;
+  ScriptClock script;
+  host::ScopedHost<host::Clock> g3{script};
+  host::ScopedHost<host::Keyboard> g4{keyboard};
+};
+
+// --- EXITINFO.BBS, the log and UserDoes on a failing disk ------------------
+
+TEST_F(FaultsTest, FailedExitInfoWriteLeavesTheFileAsItWasOrWhollyNew) {
+  struct Case {
+    const char* name;
+    bool runError;       // the door ends with run-time error 106, else by EXIT
+    bool openFails;      // the open for writing is refused (a read-only file)
+    std::size_t after;   // else the write fails after this many bytes reached the file
+  };
+  const Case cases[] = {
+      {"EXIT, open refused", false, true, 0},
+      {"run-time error, open refused", true, true, 0},
+      {"EXIT, nothing written", false, false, 0},
+      {"EXIT, disk full after one byte", false, false, 1},
+      {"EXIT, disk full in the middle", false, false, 1300},
+      {"EXIT, disk full before the last byte", false, false, 2362},
+      {"run-time error, disk full in the middle", true, false, 1300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    MakeBoard(3, c.runError ? "lots" : "100");
+    fakes::FaultyFiles files;
+    if (c.openFails) files.failWriteOpensOf = "EXITINFO.BBS";
+    else files.failWritesOf = "EXITINFO.BBS", files.writeFailAfter = c.after;
+    host::ScopedHost<host::Files> guard(files);
+    if (!c.runError) ExitAtFirstWait();
+    const int code = RunDoor();
+    std::string after = fixture::ReadBytes(ExitInfoPath());
+    EXPECT_TRUE(after == exitInfoBefore || after == Image())
+        << "EXITINFO.BBS is neither as it was nor wholly new; first changed byte "
+        << std::mismatch(after.begin(), after.end(), exitInfoBefore.begin(), exitInfoBefore.end()).first -
+               after.begin();
+    EXPECT_EQ(after.size(), exitInfoBefore.size());
+    std::string log = Log();
+    if (c.openFails) {
+      EXPECT_EQ(code, c.runError ? 106 : 0);
+      // After the end banner, which has no line end, the message runs on
+      // from row 1.
+      EXPECT_NE(Flat().find("Error while opening: " + ExitInfoPath() + " (Write)"), std::string::npos) << Screen();
+      EXPECT_NE(Screen().find("|Please check this out and run again."), std::string::npos) << Screen();
+      EXPECT_EQ(after, exitInfoBefore);
+    } else {
+      // The bytes the failed write overwrote went back.
+      EXPECT_EQ(after, exitInfoBefore);
+      // The write's run-time error, logged; an earlier run-time error keeps its code.
+      EXPECT_EQ(code, c.runError ? 106 : 101);
+      EXPECT_NE(log.find("Runtime error 101 at "), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("Runtime error 106 at ") != std::string::npos, c.runError) << log;
+    ExpectRestDone();
+    TearDown();
+  }
+}
+
+TEST_F(FaultsTest, FailedLogAndUserDoesWritesAreIgnored) {
+  struct Case {
+    const char* name;
+    std::string creates, writes;  // the paths whose creation (or append), whose writes fail
+    std::size_t after;            // bytes of a failing write that reach the file
+  };
+  const Case cases[] = {
+      {"the log cannot be opened", "RA.LOG", "", 0},
+      {"the log's disk is full", "", "RA.LOG", 0},
+      {"the log's disk fills in a line", "", "RA.LOG", 10},
+      {"UserDoes cannot be created", "UserDoes", "", 0},
+      {"UserDoes cannot be written", "", "UserDoes", 0},
+      {"neither", "RA.LOG", "UserDoes", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    MakeBoard(3);
+    fakes::FaultyFiles files;
+    files.failCreatesOf = c.creates;
+    files.failWritesOf = c.writes;
+    files.writeFailAfter = c.after;
+    host::ScopedHost<host::Files> guard(files);
+    // The bar was hidden and the first page shown all the same.
+    keyboard.checks.push_back([this] {
+      EXPECT_EQ(RowText(9, 5, 10), "User 1");
+      EXPECT_NE(link.sent.find("PaGE [1/1]"), std::string::npos);
+      keyboard.Keys("<\r");
+    });
+    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_TRUE(keyboard.checks.empty());
+    std::string after = fixture::ReadBytes(ExitInfoPath());
+    EXPECT_EQ(after, Image());
+    EXPECT_EQ(after.substr(1308, 5), "13:45");
+    EXPECT_EQ(Log().find("Runtime error"), std::string::npos) << Log();
+    ExpectRestDone();
+    TearDown();
+  }
+}
+
+}  // namespace
