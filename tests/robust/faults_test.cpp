@@ -221,4 +221,112 @@ TEST_F(FaultsTest, FailedLogAndUserDoesWritesAreIgnored) {
   }
 }
 
+// --- USERS.BBS changing under the open door ---------------------------------
+
+// The door reads USERS.BBS only up to the record count it found when it
+// opened the file, and a read that comes up short ends the rows: a file cut
+// short shows the records still there and empty rows after them, a file
+// grown shows nothing of what was added, and neither is an error.
+class UserFileChangesTest : public FaultsTest {
+ protected:
+  // At the next wait for a key: notes the names in rows 9 to 19 (empty rows
+  // as "") and the page line, runs change, then types keys.
+  void AtWait(std::string keys, std::function<void()> change = {}) {
+    keyboard.checks.push_back([this, keys, change] {
+      std::vector<std::string> names;
+      for (int y = 9; y <= 19; ++y) {
+        std::string row = RowText(y, 5, 60);
+        // Only whole records or nothing: never bytes of a record cut short.
+        EXPECT_TRUE(row.substr(0, 5) == "User " || row == std::string(56, ' ')) << "row " << y << ": " << row;
+        names.push_back(row.substr(0, row.find("  ")));
+      }
+      screens.push_back(names);
+      pageLines.push_back(RowText(20, 44, 61));
+      if (change) change();
+      keyboard.Keys(keys);
+    });
+  }
+  // "User a" to "User b", then empty rows up to 11.
+  static std::vector<std::string> Names(int a, int b) {
+    std::vector<std::string> v;
+    for (int i = a; i <= b; ++i) v.push_back("User " + std::to_string(i));
+    v.resize(11);
+    return v;
+  }
+  void Resize(std::int64_t bytes) { fs::resize_file(UsersPath(), static_cast<std::uintmax_t>(bytes)); }
+  void ExpectCleanExit(int code) {
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(keyboard.checks.empty());
+    EXPECT_EQ(Log().find("Runtime error"), std::string::npos) << Log();
+    EXPECT_EQ(fixture::ReadBytes(ExitInfoPath()).substr(1308, 5), "13:45");
+  }
+
+  std::vector<std::vector<std::string>> screens;
+  std::vector<std::string> pageLines;
+};
+
+TEST_F(UserFileChangesTest, FileCutShortBetweenPagesEndsTheRows) {
+  MakeBoard(30);
+  // On page 1 the file is cut to 14 records and half of one: NEXT shows
+  // users 12 to 14, the next NEXT an empty page 3; then cut to nothing, TOP
+  // (left three from EXIT, where the bar stands on the last page) shows an
+  // empty page 1.
+  AtWait("\r", [this] { Resize(14 * 1016 + 500); });
+  AtWait("\r");
+  AtWait("<<<\r", [this] { Resize(0); });
+  AtWait("<\r");
+  ExpectCleanExit(RunDoor());
+  ASSERT_EQ(screens.size(), 4u);
+  EXPECT_EQ(screens[0], Names(1, 11));
+  EXPECT_EQ(screens[1], Names(12, 14));
+  EXPECT_EQ(pageLines[1], "-= PaGE [2/3] =-\xc4-");
+  EXPECT_EQ(screens[2], Names(0, -1));
+  EXPECT_EQ(pageLines[2], "-= PaGE [3/3] =-\xc4-");
+  EXPECT_EQ(screens[3], Names(0, -1));
+  EXPECT_EQ(pageLines[3], "-= PaGE [1/3] =-\xc4-");
+}
+
+TEST_F(UserFileChangesTest, FileCutShortInTheMiddleOfASearchEndsTheSearch) {
+  MakeBoard(150);
+  // The search reads the file in blocks of 64 records; just before it reads
+  // the second block, the file is cut to 70 records and part of one.
+  fakes::FaultyFiles files;
+  int blocks = 0;
+  files.beforeRead = [&](const std::string& path, std::size_t n) {
+    if (path.find("USERS.BBS") != std::string::npos && n == 64 * 1016 && ++blocks == 2) Resize(70 * 1016 + 300);
+  };
+  host::ScopedHost<host::Files> guard(files);
+  AtWait(">>>>>\r");  // SEARCH
+  keyboard.checks.push_back([this] { keyboard.Type("user\r"); });
+  for (int screen = 0; screen < 7; ++screen) AtWait("\r");  // each screen of matches
+  AtWait("<\r");
+  ExpectCleanExit(RunDoor());
+  EXPECT_GE(blocks, 2);
+  ASSERT_EQ(screens.size(), 9u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(screens[1 + i], Names(11 * i + 1, 11 * i + 11)) << i;
+  EXPECT_EQ(screens[7], Names(67, 70));
+}
+
+TEST_F(UserFileChangesTest, RecordsAddedWhileOpenAreNotRead) {
+  MakeBoard(12);
+  // A node adds users "Grow 1" to "Grow 3" and half of a fourth while page 1
+  // shows: END still shows page 2 of 2 with user 12 alone, and a search for
+  // " 1" finds users 1, 10, 11 and 12 and none of the new.
+  AtWait(">>\r", [this] {
+    std::string users = fixture::ReadBytes(UsersPath());
+    std::string more = users.substr(0, 3 * 1016 + 600);
+    for (std::size_t at = 0; at < more.size(); at += 1016) more.replace(at + 1, 4, "Grow");
+    fixture::WriteBytes(UsersPath(), users + more);
+  });
+  AtWait("<\r");  // from EXIT, where the bar stands on the last page, to SEARCH
+  keyboard.checks.push_back([this] { keyboard.Type(" 1\r"); });
+  AtWait("\r");
+  AtWait("\r");  // EXIT, typed while the end of the search shows
+  ExpectCleanExit(RunDoor());
+  ASSERT_EQ(screens.size(), 4u);
+  EXPECT_EQ(screens[1], Names(12, 12));
+  EXPECT_EQ(pageLines[1], "-= PaGE [2/2] =-\xc4-");
+  EXPECT_EQ(screens[2], (std::vector<std::string>{"User 1", "User 10", "User 11", "User 12", "", "", "", "", "", "", ""}));
+}
+
 }  // namespace
