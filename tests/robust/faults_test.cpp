@@ -33,6 +33,7 @@
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
 #include "tests/door/door_fixture.h"
+#include "tests/e2e/door_session.h"
 #include "tests/kit/session/start_fixture.h"
 #include "tests/support/faulty_files.h"
 
@@ -327,6 +328,154 @@ TEST_F(UserFileChangesTest, RecordsAddedWhileOpenAreNotRead) {
   EXPECT_EQ(screens[1], Names(12, 12));
   EXPECT_EQ(pageLines[1], "-= PaGE [2/2] =-\xc4-");
   EXPECT_EQ(screens[2], (std::vector<std::string>{"User 1", "User 10", "User 11", "User 12", "", "", "", "", "", "", ""}));
+}
+
+// --- the caller's connection dropping in the middle of a write --------------
+
+// The real door on a board, its caller on a socket pair whose sending side
+// holds only a few kilobytes, its console on a pseudo-terminal that is read
+// all the time. The caller's side is read only when asked, so that the
+// door's writes fill the socket and wait.
+class BusyLink {
+ public:
+  BusyLink(const std::string& users, const std::string& displayFile) {
+    made = t.Make("language.1.name=English\nlanguage.1.file=ENGLISH.RAL\nuser.language=1\n"
+                  "user.ansi=1\nuser.avatar=0\n" + users) == 0;
+    const std::string doorDir = t.root + "/door";
+    fs::create_directories(doorDir);
+    fs::create_symlink(e2e::BinaryPath("vok_user"), doorDir + "/vok_user");
+    fixture::WriteBytes(doorDir + "/VOK_USER.ANS", displayFile);
+    fixture::WriteBytes(doorDir + "/VOK_USER.CFG", t.board + "\r\n100\r\nN\r\n7\r\n-= pRIVATE =-\r\n0\r\n");
+    exitInfoBefore = fixture::ReadBytes(t.node + "/EXITINFO.BBS");
+    int sv[2];
+    if (!made || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+    int small = 4096;
+    setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    caller = sv[0];
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    int slave = -1;
+    if (openpty(&console, &slave, nullptr, nullptr, &ws) != 0) return;
+    fcntl(console, F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string_view v(*e);
+      if (!v.starts_with("FOSSIL_") && !v.starts_with("DOLK_") && !v.starts_with("RA=") && !v.starts_with("TERM="))
+        env.emplace_back(v);
+    }
+    for (const std::string& v : {std::string("TERM=xterm"), std::string("FOSSIL_COM1=fd:3"), "RA=" + t.board})
+      env.push_back(v);
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = doorDir + "/vok_user";
+    char* argv[] = {program.data(), nullptr};
+    pid = fork();
+    if (pid == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      for (int fd : {0, 1, 2}) dup2(slave, fd);
+      dup2(sv[1], 3);
+      if (chdir(t.node.c_str()) != 0) _exit(97);
+      execve(program.c_str(), argv, envp.data());
+      _exit(98);
+    }
+    close(slave);
+    close(sv[1]);
+  }
+  ~BusyLink() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    for (int fd : {caller, console})
+      if (fd >= 0) close(fd);
+  }
+
+  // Reads the console, and the caller's side when asked, for ms milliseconds.
+  void Pump(int ms, bool readCaller) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+      pollfd p[2] = {{console, POLLIN, 0}, {readCaller ? caller : -1, POLLIN, 0}};
+      if (poll(p, 2, 10) <= 0) continue;
+      char buf[8192];
+      if (p[0].revents & POLLIN) (void)!read(console, buf, sizeof buf);
+      if (p[1].revents & POLLIN) {
+        ssize_t r = read(caller, buf, sizeof buf);
+        if (r > 0) sent.append(buf, static_cast<std::size_t>(r));
+      }
+    } while (std::chrono::steady_clock::now() < end);
+  }
+  bool CallerGot(const std::string& text, int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+      if (sent.find(text) != std::string::npos) return true;
+      Pump(50, true);
+    }
+    return false;
+  }
+  void Type(std::string_view bytes) { (void)!write(caller, bytes.data(), bytes.size()); }
+  bool Running() { return pid > 0 && waitpid(pid, &status, WNOHANG) == 0; }
+  // The caller goes; the door's exit code, or -1 when it did not end within
+  // ms milliseconds.
+  int HangUpAndWait(int ms) {
+    close(caller);
+    caller = -1;
+    for (int waited = 0; waited < ms; waited += 20) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      Pump(20, false);
+    }
+    return -1;
+  }
+
+  fixture::TempBoard t;
+  bool made = false;
+  std::string exitInfoBefore, sent;
+  pid_t pid = -1;
+  int status = 0, caller = -1, console = -1;
+};
+
+TEST(CarrierLostTest, CallerGoingInTheMiddleOfAWriteEndsTheSession) {
+  if (!e2e::HaveBinary("vok_user")) GTEST_SKIP() << "the door (vok_user) is not built";
+  // A display file of about a megabyte with no line end (no paging), and a
+  // board of 2000 users for the search screens.
+  std::string huge;
+  while (huge.size() < (1u << 20)) huge += "\x1b[5;5HA long display file being sent to the caller. ";
+  std::string many;
+  for (int i = 1; i <= 2000; ++i) many += "users.bbs=User " + std::to_string(i) + ";Hnd;Town;1;2\n";
+  struct Case { const char* what; bool search; } cases[] = {
+      {"during a large display file", false}, {"during the search screens", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BusyLink s(c.search ? many : "users.bbs=Ann Lee;Annie;Oslo;1;2\n", c.search ? fixture::ReadBytes(std::string(DOLK_SOURCE_DIR) + "/door/art/VOK_USER.ANS") : huge);
+    ASSERT_TRUE(s.made);
+    ASSERT_GE(s.caller, 0);
+    if (c.search) {
+      ASSERT_TRUE(s.CallerGot("PaGE [1/", 8000));
+      // SEARCH, every user, and Enter for each of the screens of matches,
+      // typed ahead; from here nothing the door sends is read.
+      s.Type("\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\ruser\r" + std::string(200, '\r'));
+    } else {
+      ASSERT_TRUE(s.CallerGot("A long display file", 8000)) << s.sent.size() << ": " << s.sent.substr(0, 300);
+    }
+    s.Pump(500, false);
+    ASSERT_TRUE(s.Running()) << "the door ended before the caller went";
+    auto start = std::chrono::steady_clock::now();
+    const int code = s.HangUpAndWait(10000);
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    std::string log = fixture::ReadBytes(s.t.board + "/RA.LOG");
+    EXPECT_NE(log.find("Carrier lost.\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
+    std::string after = fixture::ReadBytes(s.t.node + "/EXITINFO.BBS");
+    EXPECT_EQ(e2e::UntouchedDifferences(s.exitInfoBefore, after), "");
+    EXPECT_NE(after.substr(1307, 6), s.exitInfoBefore.substr(1307, 6)) << "EXITINFO.BBS was not written back";
+    EXPECT_FALSE(fs::exists(s.t.board + "/UserDoes.1"));
+  }
 }
 
 }  // namespace
