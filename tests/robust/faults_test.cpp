@@ -222,6 +222,90 @@ TEST_F(FaultsTest, FailedLogAndUserDoesWritesAreIgnored) {
   }
 }
 
+// The same on real file systems, in a child process with a mount namespace
+// of its own: the node or the board directory mounted read-only, or the
+// node directory on a full 64 KB tmpfs. The child runs the door and leaves
+// what it saw in a directory outside the mounts.
+TEST_F(FaultsTest, ReadOnlyAndFullFileSystems) {
+  struct Case {
+    const char* name;
+    std::string readOnly;  // "node" or "board" mounted read-only, or ""
+    bool full;             // the node directory on a full tmpfs
+    bool emptyExitInfo;    // EXITINFO.BBS of 0 bytes: its write needs space
+  };
+  const Case cases[] = {
+      {"read-only node directory", "node", false, false},
+      {"read-only board directory (the log, UserDoes)", "board", false, false},
+      {"full disk, EXITINFO.BBS written in place", "", true, false},
+      {"full disk, EXITINFO.BBS needing space", "", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    MakeBoard(3);
+    if (c.emptyExitInfo) {
+      fixture::WriteBytes(ExitInfoPath(), "");
+      exitInfoBefore.clear();
+    }
+    const std::string out = t.root + "/out/";
+    fs::create_directories(out);
+    ExitAtFirstWait();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+      if (!c.readOnly.empty()) {
+        const std::string dir = t.root + "/" + c.readOnly;
+        if (mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+          _exit(77);
+      }
+      if (c.full) {
+        std::vector<std::pair<std::string, std::string>> keep;
+        for (const auto& e : fs::directory_iterator(t.node))
+          keep.emplace_back(e.path().string(), fixture::ReadBytes(e.path().string()));
+        if (mount("tmpfs", t.node.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
+        for (const auto& [path, bytes] : keep) fixture::WriteBytes(path, bytes);
+        int fd = open((t.node + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {}
+        close(fd);
+      }
+      const int code = RunDoor();
+      fixture::WriteBytes(out + "code", std::to_string(code));
+      fixture::WriteBytes(out + "screen", Flat());
+      fixture::WriteBytes(out + "EXITINFO.BBS", fixture::ReadBytes(ExitInfoPath()));
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here (needs root)";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const int code = std::stoi(fixture::ReadBytes(out + "code"));
+    const std::string after = fixture::ReadBytes(out + "EXITINFO.BBS");
+    const std::string log = Log();
+    if (c.readOnly == "node") {
+      EXPECT_EQ(code, 0);
+      EXPECT_NE(fixture::ReadBytes(out + "screen").find("Error while opening: " + ExitInfoPath() + " (Write)"),
+                std::string::npos);
+      EXPECT_EQ(after, exitInfoBefore);
+    } else if (c.emptyExitInfo) {
+      EXPECT_EQ(code, 101);
+      EXPECT_NE(log.find("Runtime error 101 at "), std::string::npos) << log;
+      EXPECT_EQ(after, exitInfoBefore);
+    } else {
+      EXPECT_EQ(code, 0);
+      ASSERT_EQ(after.size(), 2363u);
+      EXPECT_EQ(after.substr(1308, 5), "13:45");
+      EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
+    }
+    if (c.readOnly == "board") EXPECT_EQ(log, "");  // nothing could be logged
+    EXPECT_FALSE(fs::exists(t.board + "/UserDoes.1"));
+    TearDown();
+  }
+}
+
 // --- USERS.BBS changing under the open door ---------------------------------
 
 // The door reads USERS.BBS only up to the record count it found when it
