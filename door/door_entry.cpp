@@ -156,8 +156,10 @@ struct ConfigReader {
 [[noreturn]] void MissingFile(std::string_view dir, std::string_view what) {
   WriteText("\r\n");
   DoorTextColor(14);
-  WriteText(String("-=[ Error! ") + dir + what + " ]=- \r\n");
-  WriteLog(String("-=[ Error! ") + dir + what + " ]=-");
+  // Built whole: a directory of 255 characters must not cut off the reason.
+  const std::string line = "-=[ Error! " + std::string(dir) + std::string(what) + " ]=-";
+  WriteText(line + " \r\n");
+  WriteLog(line);
   Halt(0);
 }
 
