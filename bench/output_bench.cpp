@@ -170,18 +170,53 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --markdown: the console report goes to standard error and a Markdown
+  // table of the medians (with --benchmark_repetitions) to standard output.
+  bool markdown = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--markdown") markdown = true;
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   // The benchmarks move std::cout onto the kit's devices; the report goes
   // to the program's real standard output.
   static std::ostream out(std::cout.rdbuf());
   RatioReporter reporter;
-  reporter.SetOutputStream(&out);
+  reporter.SetOutputStream(markdown ? &std::cerr : &out);
   reporter.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto device = reporter.rates.find("BM_DeviceAnsi"), vterm = reporter.rates.find("BM_VtermAnsi");
-  if (device != reporter.rates.end() && vterm != reporter.rates.end() && vterm->second > 0)
-    std::printf("ANSI through the device / libvterm parsing: %.2f (target >= 1)\n",
-                device->second / vterm->second);
+  // A median when the runs were repeated, else the one run.
+  auto rate = [&reporter](const std::string& name) {
+    for (const std::string& n : {name + "_median", name}) {
+      auto it = reporter.rates.find(n);
+      if (it != reporter.rates.end()) return it->second;
+    }
+    return 0.0;
+  };
+  const double device = rate("BM_DeviceAnsi"), vterm = rate("BM_VtermAnsi");
+  char line[256];
+  if (markdown) {
+    out << "| Input (about 1 MB) | Through the door text device to a discarding link | Target |\n|---|---|---|\n";
+    const std::pair<const char*, const char*> rows[] = {
+        {"plain text", "BM_DevicePlain"}, {"ANSI art", "BM_DeviceAnsi"}, {"AVATAR art", "BM_DeviceAvatar"}};
+    for (const auto& [label, name] : rows) {
+      std::snprintf(line, sizeof line, "| %s | %.1f MB/s | |\n", label, rate(name) / 1e6);
+      out << line;
+    }
+    if (vterm > 0) {
+      std::snprintf(line, sizeof line, "| ANSI art, libvterm parsing it into its screen | %.1f MB/s | |\n", vterm / 1e6);
+      out << line;
+      std::snprintf(line, sizeof line, "| **ratio, ANSI: device / libvterm** | **%.2f** %s| >= 1 |\n", device / vterm,
+                    device / vterm >= 1 ? "" : "**missed** ");
+      out << line;
+    }
+  } else if (vterm > 0) {
+    std::snprintf(line, sizeof line, "ANSI through the device / libvterm parsing: %.2f (target >= 1)\n", device / vterm);
+    out << line;
+  }
+  out.flush();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,10 +1,17 @@
 // The Linux clock: BIOS-style ticks from the monotonic clock, the local time
 // of day, and the blocking wait on watched descriptors.
+//
+// DOLK_TICK_SCALE (a whole number, 1 to 3600, default 1) makes the ticks run
+// that many times faster than real time, so that a test can watch minutes of
+// session time (the time limit, inactivity) pass in seconds. Every wait that
+// counts ticks (DoorDelay, the session clock) speeds up alike.
 #include <poll.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -18,6 +25,21 @@ struct WatchList {
 };
 WatchList watches;
 
+constexpr long kMaxTickScale = 3600;
+
+// The tick speed-up from DOLK_TICK_SCALE; anything but a whole number in
+// range leaves real time.
+double TickScale() {
+  std::optional<std::string> v = GetEnv("DOLK_TICK_SCALE");
+  if (!v || v->empty() || v->size() > 4) return 1.0;
+  long n = 0;
+  for (char c : *v) {
+    if (c < '0' || c > '9') return 1.0;
+    n = n * 10 + (c - '0');
+  }
+  return n >= 1 && n <= kMaxTickScale ? static_cast<double>(n) : 1.0;
+}
+
 double MonotonicSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -26,12 +48,13 @@ double MonotonicSeconds() {
 
 class LinuxClockImpl final : public Clock {
  public:
-  LinuxClockImpl() : start_(MonotonicSeconds()) {}
+  LinuxClockImpl() : start_(MonotonicSeconds()), rate_(18.2 * TickScale()) {}
 
   std::uint32_t Ticks() override {
-    // 18.2 ticks a second from program start; the first reading is 1.
+    // 18.2 ticks a second (times the scale) from program start; the first
+    // reading is 1.
     double elapsed = MonotonicSeconds() - start_;
-    return static_cast<std::uint32_t>(elapsed * 18.2) + 1;
+    return static_cast<std::uint32_t>(elapsed * rate_) + 1;
   }
 
   LocalTime Now() override {
@@ -69,6 +92,7 @@ class LinuxClockImpl final : public Clock {
 
  private:
   double start_;
+  double rate_;  // ticks a second
 };
 
 }  // namespace

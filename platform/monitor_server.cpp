@@ -2,6 +2,7 @@
 // local screen, and merging their keys with the local keyboard's.
 #include "platform/monitor_server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -138,6 +139,14 @@ std::vector<std::uint8_t> FullFrame() {
 
 void AcceptWaiting() {
   auto& s = MonitorServer;
+  // An accept with nobody waiting still builds and frees a socket and its
+  // file in the kernel; this runs before every wait, so look first.
+  pollfd p{s.listenFd, POLLIN, 0};
+  if (::poll(&p, 1, 0) == 0) {
+    if (!s.listenWatched) WatchDescriptor(s.listenFd);
+    s.listenWatched = true;
+    return;
+  }
   for (;;) {
     int fd = ::accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
@@ -338,7 +347,8 @@ std::string MonitorSocketPath() {
   std::string dir;
   if (CurrentFiles().GetCurrentDir(dir) != kOk || dir.empty()) dir = ".";
   if (dir.back() != '/') dir += '/';
-  return dir + std::string(kMonitorSocketName);
+  dir.append(kMonitorSocketName);
+  return dir;
 }
 
 bool MonitorPeerAllowed(uid_t peer, uid_t door) { return peer == door || peer == 0; }

@@ -44,7 +44,8 @@ class PString {
   static constexpr std::size_t capacity() { return Cap; }
 
   const char* data() const { return data_.data(); }
-  std::string_view view() const { return {data_.data(), len_}; }
+  // The bound restates the invariant len_ <= Cap for the optimiser's sake.
+  std::string_view view() const { return {data_.data(), std::min<std::size_t>(len_, Cap)}; }
   operator std::string_view() const { return view(); }  // NOLINT
   std::string str() const { return std::string(view()); }
 

@@ -44,6 +44,9 @@ void OnTerminate(int sig) { KitSignals.Terminate = sig; }
 // ends the step, is logged, and becomes the exit code unless one is set.
 template <class F>
 void Step(F step) {
+  // A step that halted inside a write left standard output bad (see
+  // ExitHandler): the next step starts with it good again.
+  std::cout.clear();
   try {
     step();
   } catch (const ProgramHalt&) {
@@ -96,6 +99,10 @@ void CheckSignals() {
 void ExitHandler() {
   if (KitExit.HandlerRunning) return;
   KitExit.HandlerRunning = true;
+  // A halt thrown through a write (a signal or the carrier noticed while
+  // output polled the keys) leaves standard output bad; with its badbit
+  // exception the exit path's own writes would then throw past every step.
+  std::cout.clear();
   if (Session.KitActive) {
     // The bar goes, but EXITINFO.BBS keeps the page that showed.
     Step([] {
@@ -124,6 +131,7 @@ void ExitHandler() {
     console::NoSound();
     if (!KitDirs.LoadDir.empty()) CheckIo(host::CurrentFiles().ChangeDir(KitDirs.LoadDir));
   });
+  std::cout.clear();
   std::cout.flush();
   console::Present(true);
   host::StopMonitorServer();  // after monitors have had the last screen

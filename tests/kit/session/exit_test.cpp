@@ -177,6 +177,27 @@ TEST_F(StartTest, FailedExitInfoWriteKeepsTheCodeAndRunsTheRemainingSteps) {
   EXPECT_FALSE(KitExit.HandlerDone);
 }
 
+// A door whose SIGTERM is noticed by the key poll inside a write: the halt
+// passes through std::cout and leaves it bad.
+void TerminatedInAWriteDoor() {
+  DoorStart();
+  KitSignals.Terminate = SIGTERM;
+  std::cout << "still drawing";
+  ADD_FAILURE() << "the write did not end the program";
+}
+
+TEST_F(StartTest, HaltThroughAWriteStillRunsTheWholeExitPath) {
+  // With a caller, the exit path writes to the caller before it gives
+  // standard output back to the console.
+  ASSERT_EQ(t.Make("config.place=node\nexitinfo.baud=2400\n"), 0);
+  EXPECT_EQ(Run(TerminatedInAWriteDoor), 0);
+  EXPECT_TRUE(KitExit.HandlerDone);
+  EXPECT_NE(Log().find("Terminated by signal SIGTERM.\r\n"), std::string::npos) << Log();
+  EXPECT_EQ(fixture::ReadBytes(t.node + "/EXITINFO.BBS").substr(1308, 5), "13:45");
+  // Standard output works again for whatever the program writes after.
+  EXPECT_TRUE(std::cout.good());
+}
+
 TEST(RunTimeErrorTextTest, TwoSixteenBitHexValues) {
   EXPECT_EQ(RunTimeErrorText(106, 0x00012A3C), "Runtime error 106 at 0001:2A3C within door, back to the BBS.");
   EXPECT_EQ(RunTimeErrorText(201, 0x0A3C01F7), "Runtime error 201 at 0A3C:01F7 within door, back to the BBS.");

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, runs them all and writes BENCHMARKS.md:
+# the figures, the command that reproduces them and the machine they came
+# from.
+#
+#   scripts/bench.sh                  the door idle 60 s per case
+#   scripts/bench.sh --quick          10 s idle, fewer runs: a fast check
+#   scripts/bench.sh --idle-seconds N
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+idle=60
+runs=5
+quick=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) idle=10; runs=3; quick=1 ;;
+    --idle-seconds) idle=${2:?--idle-seconds needs a number}; shift ;;
+    *) echo "usage: scripts/bench.sh [--quick] [--idle-seconds N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+command="scripts/bench.sh"
+[ $quick = 1 ] && command="scripts/bench.sh --quick"
+[ $quick = 0 ] && [ "$idle" != 60 ] && command="scripts/bench.sh --idle-seconds $idle"
+
+"$top/scripts/deps.sh" g++ cmake ninja-build pkg-config libbenchmark-dev libvterm-dev grep
+build="$top/build/bench"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOLK_BENCH=ON -DDOLK_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)"
+
+out="$top/BENCHMARKS.md"
+tmp=$(mktemp)
+trap 'rm -f "$tmp"' EXIT
+section() { printf '\n## %s\n\n' "$1" >>"$tmp"; }
+note() { printf '%s\n' "$1" >>"$tmp"; }
+run() {  # run NAME ARGS...: a benchmark's Markdown into the report, its exit code ignored
+  echo "== $*" >&2
+  "$build/$1" "${@:2}" >>"$tmp" || true
+}
+
+cpu=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+cxx=$(readlink -f "$(grep -m1 '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2)")
+compiler="$("$cxx" --version | head -1)"
+commit=$(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo unknown)
+{
+  echo "# Benchmarks"
+  echo
+  echo "Written by \`$command\` (Release build in \`build/bench\`, -DDOLK_BENCH=ON). Run it again to"
+  echo "reproduce them; \`scripts/bench.sh --quick\` is a fast check with 10 s idle windows."
+  echo
+  echo "| Machine | |"
+  echo "|---|---|"
+  echo "| CPU | ${cpu:-unknown} |"
+  echo "| Cores | $(nproc) |"
+  echo "| Kernel | $(uname -sr) |"
+  echo "| Compiler | $compiler |"
+  echo "| Commit | $commit |"
+  echo "| Date | $(date -u '+%Y-%m-%d %H:%M UTC') |"
+} >"$tmp"
+
+section "1. Output pipeline throughput"
+note "Bytes per second through the whole output path (text device, colour and macro codes, local"
+note "interpreters, remote sequences) to a link that discards what it is sent, against libvterm parsing"
+note "the same ANSI art into its screen in the same run. Medians of $runs repetitions, interleaved."
+note "(\`bench/output_bench.cpp\`)"
+note ""
+run output_bench --markdown --benchmark_repetitions=$runs --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.2
+
+section "2. Idle cost of the door at its bar menu"
+note "The real \`vok_user\` on a fresh board with 1,000 users, at its bar menu with no input, for each list"
+note "style (VOK_USER.CFG line 6): local (baud 0, standard input from /dev/null, no terminal) and with a"
+note "caller on a socket (FOSSIL_COM1=fd:3, 2400 baud in EXITINFO.BBS) whose end is read all along, as fast"
+note "as the door sends (a socket has no line speed). Every door of a case runs at the same time; each is"
+note "ended with SIGTERM afterwards. (\`bench/door_bench.cpp idle\`)"
+note ""
+run door_bench idle "$idle" 3
+
+section "3. Bytes to the caller"
+note "One scripted session on the real door over a socket: the first screen, ten page moves (NEXT),"
+note "one information screen (VIEW NFO with a whole name, Enter), one search (a fragment matching ten"
+note "users, Enter at the results), then EXIT. Keys are sent when the door waits for them."
+note "(\`bench/door_bench.cpp bytes\`)"
+note ""
+run door_bench bytes
+
+section "4. Search and information lookup at scale"
+note "The door's own \`SearchList\` and the information screen's \`FindExact\` walk (\`ShowUserInfo\`), linked"
+note "from the door library into \`bench/search_bench.cpp\` and run on real files with the text device"
+note "sending an ANSI caller's bytes to a discarding link, against \`grep -c\` for the same text on the"
+note "same file in the same run."
+note ""
+run search_bench $((runs + 2))
+
+section "5. Start-up and memory"
+note "From fork and exec of \`vok_user\` to the caller's end of the socket holding the bar menu's text, and"
+note "the peak resident set. The first run warms the page cache and is not counted. (\`bench/door_bench.cpp startup\`)"
+note ""
+run door_bench startup $((runs * 4 + 1))
+
+section "Kit-level figures"
+note "\`DoorReadKey\` idle without the door, and key-to-echo round trips over a socket pair."
+note ""
+note '```'
+idle_kit=10
+[ $quick = 1 ] && idle_kit=3
+run idle_bench "$idle_kit"
+run echo_latency_bench 2000
+note '```'
+
+if [ -f "$top/bench/FINDINGS.md" ]; then
+  section "Findings"
+  cat "$top/bench/FINDINGS.md" >>"$tmp"
+fi
+
+mv "$tmp" "$out"
+trap - EXIT
+echo "Wrote $out" >&2

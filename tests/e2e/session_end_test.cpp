@@ -1,0 +1,159 @@
+// Ends of session under a real connection: the caller hanging up, the time
+// limit, inactivity and the board's SIGTERM, each through the exit handler
+// with its log line, EXITINFO.BBS written back and the node files left as
+// the board expects. Runs the user list when it is built, else the kit's own
+// test door.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/door_session.h"
+
+namespace e2e {
+namespace {
+
+std::string Door() { return HaveBinary("vok_user") ? "vok_user" : KitTestDoor(); }
+bool UserList() { return Door() == "vok_user"; }
+
+// A few users, so the list has a page to show.
+const char kUsers[] =
+    "users.bbs=Ann Lee;Annie;Oslo;12;345;100\n"
+    "users.bbs=Bo Jones;Bojo;Lund;1;2;20\n"
+    "users.bbs=Cy Moss;Cyan;Bergen;0;7;20\n";
+
+SessionOptions Options(Link link, std::string board = {}) {
+  SessionOptions o;
+  o.binary = Door();
+  o.link = link;
+  o.board = kUsers + board;
+  o.config = {"", "100", "N", "7", "-= pRIVATE =-", "0"};
+  return o;
+}
+
+// The door is up and waiting for keys: the first page (or, for the kit's
+// test door, its READY mark).
+bool Up(DoorSession& s) {
+  if (UserList()) return s.CallerShows("PaGE [1/", 8000) && s.CallerShows("[EXIT]");
+  return s.WaitFor([&] { return fs::exists(s.Node() + "/READY"); }, 8000);
+}
+
+// What every end leaves (see ExpectSessionEnd); the user list hides the
+// bar (page 10), the test door leaves the board's page showing.
+void ExpectCleanEnd(DoorSession& s, int code, const std::string& logLine) {
+  ExpectSessionEnd(s, code, logLine,
+                   UserList() ? 10 : static_cast<unsigned char>(s.ExitInfoBefore()[ExitInfoFields::kStatusPage]));
+}
+
+TEST(SessionEndTest, BoardTerminatesTheDoorOnEveryKindOfLink) {
+  for (Link link : {Link::kTelnet, Link::kSocket, Link::kPty}) {
+    SCOPED_TRACE(static_cast<int>(link));
+    DoorSession s(Options(link));
+    ASSERT_TRUE(s.Made());
+    ASSERT_TRUE(Up(s)) << s.Caller().Text();
+    EXPECT_TRUE(fs::exists(s.Board() + "/UserDoes.1"));
+    s.Signal(SIGTERM);
+    ExpectCleanEnd(s, s.WaitExit(), "Terminated by signal SIGTERM.");
+    EXPECT_EQ(link == Link::kTelnet, s.CallerSawTelnet());
+  }
+}
+
+// A board that keeps its CONFIG.RA in the node directory needs no RA.
+TEST(SessionEndTest, WithoutRaTheConfigurationIsFoundInTheNodeDirectory) {
+  SessionOptions o = Options(Link::kSocket, "config.place=node\n");
+  o.setRa = false;
+  DoorSession s(o);
+  ASSERT_TRUE(s.Made());
+  ASSERT_TRUE(Up(s)) << s.Caller().Text() << s.Drawn().Text();
+  s.Signal(SIGTERM);
+  ExpectCleanEnd(s, s.WaitExit(), "Terminated by signal SIGTERM.");
+}
+
+TEST(SessionEndTest, CallerHangingUpEndsTheSessionAsCarrierLost) {
+  for (Link link : {Link::kTelnet, Link::kSocket, Link::kPty}) {
+    SCOPED_TRACE(static_cast<int>(link));
+    DoorSession s(Options(link));
+    ASSERT_TRUE(s.Made());
+    ASSERT_TRUE(Up(s)) << s.Caller().Text();
+    s.HangUp();
+    ExpectCleanEnd(s, s.WaitExit(), "Carrier lost.");
+  }
+}
+
+// With the clock sped up 60 times a minute passes in a second: a caller
+// with two minutes left is warned and then sent off.
+TEST(SessionEndTest, TimeRunningOutWarnsThenEnds) {
+  SessionOptions o = Options(Link::kTelnet, "exitinfo.timelimit=2\nuser.minutesused=10\n");
+  o.tickScale = 60;
+  DoorSession s(o);
+  ASSERT_TRUE(s.Made());
+  ASSERT_TRUE(Up(s));
+  // The caller keeps typing (a key the door ignores), so inactivity is no end.
+  bool warned = s.WaitFor([&] {
+    s.CallerTypes("x");
+    return s.CallerBytes().find("WARNING -- Time remaining: 1 ") != std::string::npos;
+  }, 6000);
+  EXPECT_TRUE(warned) << s.CallerBytes();
+  int code = s.WaitExit(6000);
+  EXPECT_NE(s.CallerBytes().find("Sorry, daily time limit exceeded -- call back tomorrow."), std::string::npos);
+  EXPECT_EQ(code, 0);
+  std::string after = fixture::ReadBytes(s.ExitInfoPath());
+  EXPECT_EQ(U16At(after, ExitInfoFields::kTimeLimit), 0u);
+  EXPECT_EQ(U16At(after, ExitInfoFields::kMinutesUsed), 12u);
+  EXPECT_EQ(UntouchedDifferences(s.ExitInfoBefore(), after), "");
+  EXPECT_FALSE(fs::exists(s.Board() + "/UserDoes.1"));
+  EXPECT_EQ(s.Log().find("Runtime error"), std::string::npos);
+}
+
+// Four idle minutes (four seconds at 60 times speed): a warning at three,
+// the disconnection at four.
+TEST(SessionEndTest, InactivityWarnsThenDisconnects) {
+  SessionOptions o = Options(Link::kSocket);
+  o.tickScale = 60;
+  DoorSession s(o);
+  ASSERT_TRUE(s.Made());
+  ASSERT_TRUE(Up(s));
+  int code = s.WaitExit(10000);
+  const std::string& seen = s.CallerBytes();
+  std::size_t warn = seen.find("You are about to be disconnected for inactivity!");
+  std::size_t gone = seen.find("* User Inactivity Timeout, Disconnecting *");
+  EXPECT_NE(warn, std::string::npos) << seen;
+  EXPECT_NE(gone, std::string::npos);
+  EXPECT_LT(warn, gone);
+  ExpectCleanEnd(s, code, "Keyboard inactivity timeout. User disconnected.");
+  // Time was charged for the idle minutes.
+  std::string after = fixture::ReadBytes(s.ExitInfoPath());
+  EXPECT_EQ(U16At(after, ExitInfoFields::kTimeLimit) + 4, U16At(s.ExitInfoBefore(), ExitInfoFields::kTimeLimit));
+}
+
+// The caller going while the door is busy: during the display file (the
+// first bytes have just arrived) and at a press-enter prompt in the middle
+// of a search; and the board's SIGTERM during the display file.
+TEST(SessionEndTest, EndsWhileTheDoorIsBusy) {
+  if (!UserList()) GTEST_SKIP() << "the user list (vok_user) is not built";
+  std::string many;
+  for (int i = 0; i < 30; ++i) many += "users.bbs=Searched User " + std::to_string(i) + "\n";
+  struct Case { const char* what; bool midSearch; bool term; } cases[] = {
+      {"hang-up during the display file", false, false},
+      {"hang-up in the middle of a search", true, false},
+      {"SIGTERM during the display file", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorSession s(Options(Link::kTelnet, many));
+    ASSERT_TRUE(s.Made());
+    if (c.midSearch) {
+      ASSERT_TRUE(Up(s));
+      s.CallerRight(5);
+      s.CallerEnter();
+      ASSERT_TRUE(s.CallerShows("NAME TO SEARCH FOR: ["));
+      s.CallerTypes("searched");
+      s.CallerEnter();
+      ASSERT_TRUE(s.CallerShows("sMACK eNTER"));
+    } else {
+      ASSERT_TRUE(s.WaitFor([&] { return s.CallerBytes().size() > 0; }, 8000));
+    }
+    if (c.term) s.Signal(SIGTERM);
+    else s.HangUp();
+    ExpectCleanEnd(s, s.WaitExit(), c.term ? "Terminated by signal SIGTERM." : "Carrier lost.");
+  }
+}
+
+}  // namespace
+}  // namespace e2e
