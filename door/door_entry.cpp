@@ -1,6 +1,7 @@
 // Start-up, VOK_USER.CFG and the end banner.
 #include "door/door_entry.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -42,12 +43,33 @@ namespace {
 constexpr char kEofMark = 26;  // ^Z ends a text file wherever it stands
 
 // The text file reader: lines ended by CR LF (a lone CR or LF ends one too),
-// and the whole file ended by its size or by ^Z.
+// and the whole file ended by its size or by ^Z. The bytes come from a text
+// held whole or from an open file, a block at a time as they are needed, so
+// that lines of any length are skipped without holding them.
 struct ConfigReader {
-  std::string_view text;
-  std::size_t pos = 0;
+  std::string_view text;                  // the bytes at hand
+  host::FileHandle file = host::kNoFile;  // more bytes after text; kNoFile: none
+  std::size_t pos = 0;                    // the next byte of text
+  std::array<char, 512> block{};          // the file's bytes at hand
 
-  bool AtEnd() const { return pos >= text.size() || text[pos] == kEofMark; }
+  // Brings the next byte to text[pos]; false at the end of the bytes.
+  bool Fill() {
+    if (pos < text.size()) return true;
+    if (file == host::kNoFile) return false;
+    host::Files& files = host::CurrentFiles();
+    std::size_t got = 0;
+    const int err = files.Read(file, block.data(), block.size(), got);
+    if (err != host::kOk) RunError(err);  // the file is closed by ReadConfig
+    if (got == 0) {
+      file = host::kNoFile;
+      return false;
+    }
+    text = std::string_view(block.data(), got);
+    pos = 0;
+    return true;
+  }
+
+  bool AtEnd() { return !Fill() || text[pos] == kEofMark; }
 
   // Skips the rest of the line and its line end.
   void SkipLine() {
@@ -59,7 +81,10 @@ struct ConfigReader {
   // The whole line (cut to 255 characters); empty at the end of the file.
   String Line() {
     String s;
-    while (!AtEnd() && text[pos] != '\r' && text[pos] != '\n') s += text[pos++];
+    while (!AtEnd() && text[pos] != '\r' && text[pos] != '\n') {
+      if (s.size() < s.capacity()) s += text[pos];
+      ++pos;
+    }
     SkipLine();
     return s;
   }
@@ -77,12 +102,22 @@ struct ConfigReader {
   bool Number(std::int32_t& value) {
     while (!AtEnd() && static_cast<std::uint8_t>(text[pos]) <= 32) ++pos;
     if (AtEnd()) return false;
-    std::size_t start = pos;
-    while (pos < text.size() && static_cast<std::uint8_t>(text[pos]) > 32) ++pos;
-    if (!ParseNumber(text.substr(start, pos - start), value)) RunError(106);
+    // Leading zeros of a decimal number are dropped as they come, so that
+    // any number fits the token; a longer token is no number.
+    std::string token;
+    bool tooLong = false;
+    while (!AtEnd() && static_cast<std::uint8_t>(text[pos]) > 32) {
+      const char c = text[pos++];
+      const bool zeroSoFar = token == "0" || token == "+0" || token == "-0";
+      if (zeroSoFar && c >= '0' && c <= '9') token.back() = c;
+      else if (token.size() < kMaxToken) token += c;
+      else tooLong = true;
+    }
+    if (tooLong || !ParseNumber(token, value)) RunError(106);
     SkipLine();
     return true;
   }
+  static constexpr std::size_t kMaxToken = 16;  // longer than any number
 
   // An optional sign and decimal digits, or "$" and hexadecimal digits, in
   // 32 bits (hexadecimal wraps as a 32-bit pattern).
@@ -121,15 +156,19 @@ struct ConfigReader {
 [[noreturn]] void MissingFile(std::string_view dir, std::string_view what) {
   WriteText("\r\n");
   DoorTextColor(14);
-  WriteText(String("-=[ Error! ") + dir + what + " ]=- \r\n");
-  WriteLog(String("-=[ Error! ") + dir + what + " ]=-");
+  // Built whole: a directory of 255 characters must not cut off the reason.
+  const std::string line = "-=[ Error! " + std::string(dir) + std::string(what) + " ]=-";
+  WriteText(line + " \r\n");
+  WriteLog(line);
   Halt(0);
 }
 
 }  // namespace
 
-void ParseConfig(std::string_view text) {
-  ConfigReader r{text};
+namespace {
+
+// The six lines into DoorConfig.
+void ReadLines(ConfigReader& r) {
   std::int32_t n = 0;
   DoorConfig.BbsPath = r.Line();
   // Without its level line the private fields stay hidden from everyone; a
@@ -145,27 +184,28 @@ void ParseConfig(std::string_view text) {
   DoorConfig.ListStyle = static_cast<std::int16_t>(n);
 }
 
+}  // namespace
+
+void ParseConfig(std::string_view text) {
+  ConfigReader r{text};
+  ReadLines(r);
+}
+
 void ReadConfig() {
   ResetDoorConfig();
   host::Files& files = host::CurrentFiles();
   host::FileHandle f = host::kNoFile;
   CheckIo(files.Open(KitDirs.ProgramDir + "VOK_USER.CFG", host::open_mode::kRead, f));
-  // Six short lines: the file is read whole, in blocks.
-  std::string text;
-  char block[512];
-  for (;;) {
-    std::size_t got = 0;
-    int err = files.Read(f, block, sizeof block, got);
-    if (err != host::kOk) {
-      files.Close(f);
-      RunError(err);
-    }
-    if (got == 0) break;
-    text.append(block, got);
-    if (text.size() > 64 * 1024) break;  // nothing past line 6 is read
+  // Read as far as line 6 ends, a block at a time; nothing after it is read.
+  ConfigReader r;
+  r.file = f;
+  try {
+    ReadLines(r);
+  } catch (const RunTimeErrorExit&) {
+    files.Close(f);  // a bad number or a read error: the file is not left open
+    throw;
   }
   CheckIo(files.Close(f));
-  ParseConfig(text);
 }
 
 void DoorMain() {

@@ -27,3 +27,18 @@ printf '\001\001' >"$c/language/ral"
 printf '\0\001' >"$c/language/languagera"
 printf '\021\002 \r`F14:Title\r\n\013UName: \006A\r\n\014' >"$c/display_file/screen"
 printf '\040\012\005hello\010\010\033[D\033[Cxy\r' >"$c/line_input/edit"
+# VOK_USER.CFG: sound, without its last line, numbers in hexadecimal.
+mkdir -p "$c"/{door_config,user_file}
+printf 'C:\\RA\r\n100\r\nY\r\n7\r\n-= pRIVATE =-\r\n1\r\n' >"$c/door_config/sound"
+printf 'C:\\RA\r\n100\r\nN\r\n7\r\n-= pRIVATE =-\r\n' >"$c/door_config/no-last-line"
+printf '/board\r\n$64\r\ny\r\n$0B\r\n`f12:hidden\r\n$2\r\n' >"$c/door_config/hex"
+# USERS.BBS after a flags byte and an empty search text: a few users, the
+# same with a partial record at the end, and with a search text that matches.
+printf 'config.place=board\nusers.bbs=Ann Lee;Annie;Rivertown;12;345\nusers.bbs=John Doe;Johnny;Springfield;1;2;200\nusers.bbs=Jane Roe;;Shelbyville\n' >"$tmp/users"
+rm -rf "$tmp/node" "$tmp/board"; mkdir -p "$tmp/node" "$tmp/board"
+"$mb" "$tmp/users" "$tmp/node" "$tmp/board"
+users=$(f USERS.BBS)
+{ printf '\0\0'; cat "$users"; } >"$c/user_file/users"
+{ printf '\0\0'; cat "$users"; head -c 500 "$users"; } >"$c/user_file/partial"
+{ printf '\001\006Johnny'; cat "$users"; } >"$c/user_file/handle-search"
+{ printf '\140\002oe'; cat "$users"; } >"$c/user_file/pages"

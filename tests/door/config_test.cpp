@@ -49,6 +49,33 @@ TEST_F(ConfigTest, LinesAndNumbers) {
   }
 }
 
+// Lines of any length: each string line keeps its first 255 characters and
+// the lines after a long one are read all the same.
+TEST_F(ConfigTest, LongLinesCutAndTheLinesAfterThemRead) {
+  const std::string big(100000, 'x');
+  const std::string zeros(100000, '0');
+  const ConfigCase cases[] = {
+      {"a long path", big + "\r\n5\r\nY\r\n3\r\nhid\r\n2\r\n", std::string(255, 'x'), 5, true, 3, "hid", 2},
+      {"a long hidden text", "d\r\n5\r\nY\r\n3\r\n" + big + "\r\n2\r\n", "d", 5, true, 3, std::string(255, 'x'), 2},
+      {"blanks before a number", "d\r\n" + std::string(100000, ' ') + "5\r\nN\r\n3\r\nh\r\n1\r\n", "d", 5, false, 3, "h", 1},
+      {"leading zeros", "d\r\n" + zeros + "42\r\nN\r\n-" + zeros + "\r\nh\r\n" + zeros + "\r\n", "d", 42, false, 0, "h", 0},
+  };
+  for (const ConfigCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("VOK_USER.CFG", c.text);
+    ReadConfig();
+    EXPECT_EQ(DoorConfig.BbsPath.str(), c.bbsPath);
+    EXPECT_EQ(DoorConfig.PrivateLevel, c.level);
+    EXPECT_EQ(ShowHandles(), c.handles);
+    EXPECT_EQ(DoorConfig.ListColour, c.colour);
+    EXPECT_EQ(DoorConfig.HiddenText.str(), c.hidden);
+    EXPECT_EQ(DoorConfig.ListStyle, c.style);
+  }
+  // A long number is no number, whatever its digits.
+  WriteFile("VOK_USER.CFG", "d\r\n1" + zeros + "\r\n");
+  EXPECT_THROW(ReadConfig(), RunTimeErrorExit);
+}
+
 TEST_F(ConfigTest, NotANumberIsRunTimeError106) {
   for (const char* text : {"d\r\nabc\r\nN\r\n", "d\r\n1\r\nN\r\n7x\r\n", "d\r\n99999999999\r\n",
                            "d\r\n$\r\n", "d\r\n-\r\n"}) {

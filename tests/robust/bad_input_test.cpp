@@ -1,6 +1,7 @@
-// Every input file the kit reads, missing, empty, cut short at the offsets
-// that matter, oversized and full of random bytes: each gives its message or
-// its default, never a crash, and EXITINFO.BBS goes back with nothing lost.
+// Every input file the kit and the door read, missing, empty, cut short at
+// the offsets that matter, oversized and full of random bytes: each gives
+// its message or its default, never a crash, and EXITINFO.BBS goes back with
+// nothing lost.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,6 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "door/browse.h"
+#include "door/credits.h"
+#include "door/door_entry.h"
+#include "door/search.h"
+#include "door/user_file.h"
+#include "kit/services/display_file.h"
 #include "kit/services/language.h"
 #include "kit/services/node_files.h"
 #include "kit/services/ra_config.h"
@@ -21,6 +28,11 @@
 #include "kit/session/runtime.h"
 #include "kit/session/session_state.h"
 #include "kit/term/remote_sequences.h"
+#include "kit/term/local_ansi.h"
+#include "kit/term/local_avatar.h"
+#include "kit/term/text_device.h"
+#include "tests/door/door_fixture.h"
+#include "tests/kit/session/start_fixture.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fakes.h"
 #include "tests/support/language_fixture.h"
@@ -317,6 +329,176 @@ TEST_F(BadInputTest, LanguageFilesGiveTheDefaultsForWhatTheyCannotGive) {
     EXPECT_EQ(Outcome([] { LoadLanguage(); }), "");
     EXPECT_EQ(Outcome([] { LangText(1); }), "");
     CloseLanguage();
+  }
+}
+
+// The door's own files, read by the whole door as the board starts it: a
+// remote ANSI caller, the door's display file beside the program, and EXIT
+// chosen at the first screen.
+class DoorBadInputTest : public startfix::StartTest {
+ protected:
+  void SetUp() override {
+    StartTest::SetUp();
+    ResetTextDevice();
+    ResetLocalAnsi();
+    ResetLocalAvatar();
+    ResetDisplayFile();
+    ResetLanguage();
+    ResetDoorConfig();
+    ResetUserList();
+    ResetBar();
+    ResetCredits();
+    ResetSearch();
+    keyboard = door_test::ScriptKeyboard{};
+    script.keyboard = &keyboard;
+    script.now = clock.now;
+    doors = t.root + "/doors/";
+    std::filesystem::create_directories(doors);
+    for (const char* ext : {".ANS", ".AVT", ".ASC"})
+      std::filesystem::copy_file(std::string(DOLK_SOURCE_DIR) + "/door/art/VOK_USER" + ext, doors + "VOK_USER" + ext,
+                                 std::filesystem::copy_options::overwrite_existing);
+    setenv("RA", t.board.c_str(), 1);
+    ASSERT_EQ(t.Make("exitinfo.baud=2400\nexitinfo.statuspage=1\n"
+                     "language.1.name=English\nlanguage.1.file=ENGLISH.RAL\n"), 0);
+  }
+  void TearDown() override {
+    ResetUserList();
+    StartTest::TearDown();
+  }
+  static std::string Users(int n) {
+    std::string bytes;
+    for (int i = 1; i <= n; ++i) {
+      UserRecord r;
+      r.View().SetName("User " + std::to_string(i));
+      r.View().SetHandle("Hnd" + std::to_string(i));
+      bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+    }
+    return bytes;
+  }
+  void PutFile(const std::string& path, const std::optional<std::string>& bytes) {
+    std::filesystem::remove(path);
+    if (bytes) fixture::WriteBytes(path, *bytes);
+  }
+  // Runs the door; at its first wait the page indicator and the user count
+  // are noted and EXIT chosen. The exit code.
+  int RunDoor() {
+    indicator = count = "";
+    keyboard.checks.push_back([&] {
+      indicator = screen::RowText(20, 44, 61);
+      count = screen::RowText(14, 66, 72);
+      keyboard.Keys("<\r");  // left from NEXT wraps to EXIT
+    });
+    return Run(DoorMain, doors + "vok_user");
+  }
+  // The error line on the screen from row 2 (a long one runs on into the
+  // rows below) and in the log.
+  bool ShowsError(const std::string& line) {
+    std::string shown;
+    for (int y = 2; y <= kScreenRows; ++y) shown += screen::RowText(y);
+    return shown.compare(0, line.size(), line) == 0 && Log().find(line + "\r\n") != std::string::npos;
+  }
+
+  std::string doors, indicator, count;
+  door_test::ScriptKeyboard keyboard;
+  door_test::ScriptClock script;
+  host::ScopedHost<host::Clock> g3{script};
+  host::ScopedHost<host::Keyboard> g4{keyboard};
+};
+
+TEST_F(DoorBadInputTest, DoorConfigGivesItsErrorOrItsDefaults) {
+  const std::string good = t.board + "\r\n100\r\nY\r\n7\r\n-= pRIVATE =-\r\n2\r\n";
+  const std::string big(100000, 'x');
+  const std::string noUsers = "-=[ Error! \\USERS.BBS not found!.. ]=-";
+  struct Case {
+    const char* what;
+    std::optional<std::string> bytes;
+    std::string error;  // the error line, or "" when the list is shown
+    std::int32_t level;
+    bool handles;
+    std::string hidden;
+    std::int16_t style;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, "-=[ Error! " + doors + "VOK_USER.CFG not found!.. ]=-", 0, false, "", 0},
+      // No directory: the user file is looked for as "\USERS.BBS"; no level
+      // line hides the private fields.
+      {"empty", "", noUsers, kNoPrivateLevel, false, "", 0},
+      {"only the directory", t.board + "\r\n", "", kNoPrivateLevel, false, "", 0},
+      {"cut inside the level", t.board + "\r\n10", "", 10, false, "", 0},
+      {"cut inside the hidden text", good.substr(0, good.find("pRI") + 3), "", 100, true, "-= pRI", 0},
+      {"last line end missing", good.substr(0, good.size() - 2), "", 100, true, "-= pRIVATE =-", 2},
+      {"a 100 KB hidden text", t.board + "\r\n100\r\nY\r\n7\r\n" + big + "\r\n2\r\n", "", 100, true,
+       std::string(255, 'x'), 2},
+      {"oversized", good + RandomBytes(100000, 81), "", 100, true, "-= pRIVATE =-", 2},
+  };
+  fixture::WriteBytes(t.board + "/USERS.BBS", Users(2));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    fixture::WriteBytes(t.board + "/USERS.BBS", Users(2));
+    PutFile(doors + "VOK_USER.CFG", c.bytes);
+    EXPECT_EQ(RunDoor(), 0);
+    if (!c.error.empty()) {
+      EXPECT_TRUE(ShowsError(c.error)) << screen::RowText(2);
+    } else {
+      EXPECT_EQ(indicator, "-= PaGE [1/1] =-\xc4-");
+      EXPECT_EQ(count, "2      ");
+    }
+    if (c.bytes) {
+      EXPECT_EQ(DoorConfig.PrivateLevel, c.level);
+      EXPECT_EQ(ShowHandles(), c.handles);
+      EXPECT_EQ(DoorConfig.HiddenText.str(), c.hidden);
+      EXPECT_EQ(DoorConfig.ListStyle, c.style);
+    }
+    TearDown();
+  }
+  // A 100 KB directory line is cut to 255 characters, and the error says so.
+  SetUp();
+  PutFile(doors + "VOK_USER.CFG", big + "\r\n100\r\n");
+  EXPECT_EQ(RunDoor(), 0);
+  EXPECT_TRUE(ShowsError("-=[ Error! " + std::string(255, 'x') + "\\USERS.BBS not found!.. ]=-"));
+  TearDown();
+  // Random bytes: the list, an error line or run-time error 106, never more.
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    SetUp();
+    PutFile(doors + "VOK_USER.CFG", RandomBytes(seed == 12 ? 70000 : seed * 13, 90 + seed));
+    const int code = RunDoor();
+    EXPECT_TRUE(code == 0 || code == 106) << code;
+    TearDown();
+  }
+}
+
+TEST_F(DoorBadInputTest, UserFileCountsOnlyWholeRecords) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> bytes;
+    const char* indicator;  // "" for the error line
+    const char* count;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, "", ""},
+      {"empty", "", "-= PaGE [1/1] =-\xc4-", "0      "},
+      {"a partial record only", Users(1).substr(0, 500), "-= PaGE [1/1] =-\xc4-", "0      "},
+      {"cut inside the third record", Users(3).substr(0, 2 * kUserRecordSize + 1), "-= PaGE [1/1] =-\xc4-", "2      "},
+      {"one byte short of twelve", Users(12).substr(0, 12 * kUserRecordSize - 1), "-= PaGE [1/1] =-\xc4-", "11     "},
+      {"random, not a multiple", RandomBytes(3 * kUserRecordSize + 333, 101), "-= PaGE [1/1] =-\xc4-", "3      "},
+      {"oversized", Users(5000) + "tail", "-= PaGE [1/455] =-", "5000   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    PutFile(doors + "VOK_USER.CFG", t.board + "\r\n100\r\nN\r\n7\r\nx\r\n0\r\n");
+    PutFile(t.board + "/USERS.BBS", c.bytes);
+    EXPECT_EQ(RunDoor(), 0);
+    if (!c.bytes) {
+      EXPECT_TRUE(ShowsError("-=[ Error! " + t.board + "\\USERS.BBS not found!.. ]=-"));
+    } else {
+      EXPECT_EQ(indicator, c.indicator);
+      EXPECT_EQ(count, c.count);
+      EXPECT_EQ(UserList.RecordCount, static_cast<std::int32_t>(c.bytes->size() / kUserRecordSize));
+    }
+    TearDown();
   }
 }
 
