@@ -34,6 +34,7 @@
 #include "kit/term/local_avatar.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
+#include "tests/support/door_state.h"
 #include "tests/support/kit_state.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
@@ -121,11 +122,7 @@ class DoorTest : public ::testing::Test {
     // A plain terminal cannot move the cursor up: the door's screens are
     // drawn for callers with ANSI (or AVATAR).
     Terminal.AnsiMode = true;
-    ResetDoorConfig();
-    ResetUserList();
-    ResetBar();
-    ResetCredits();
-    ResetSearch();
+    doorstate::ResetDoorState();
     char tmpl[] = "/tmp/vok_doorXXXXXX";
     dir = mkdtemp(tmpl);
     KitDirs.ProgramDir = (dir + "/").c_str();

@@ -16,6 +16,7 @@
 #include "kit/term/local_avatar.h"
 #include "tests/door/door_fixture.h"
 #include "tests/kit/session/start_fixture.h"
+#include "tests/support/door_state.h"
 
 namespace door_test {
 namespace {
@@ -29,16 +30,7 @@ class DoorMainTest : public startfix::StartTest {
  protected:
   void SetUp() override {
     StartTest::SetUp();
-    ResetTextDevice();
-    ResetLocalAnsi();
-    ResetLocalAvatar();
-    ResetDisplayFile();
-    ResetLanguage();
-    ResetDoorConfig();
-    ResetUserList();
-    ResetBar();
-    ResetCredits();
-    ResetSearch();
+    doorstate::ResetDoorState();
     script.keyboard = &keyboard;
     script.now = clock.now;
     doors = t.root + "/doors/";

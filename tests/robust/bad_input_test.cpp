@@ -33,6 +33,7 @@
 #include "kit/term/text_device.h"
 #include "tests/door/door_fixture.h"
 #include "tests/kit/session/start_fixture.h"
+#include "tests/support/door_state.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fakes.h"
 #include "tests/support/language_fixture.h"
@@ -339,16 +340,7 @@ class DoorBadInputTest : public startfix::StartTest {
  protected:
   void SetUp() override {
     StartTest::SetUp();
-    ResetTextDevice();
-    ResetLocalAnsi();
-    ResetLocalAvatar();
-    ResetDisplayFile();
-    ResetLanguage();
-    ResetDoorConfig();
-    ResetUserList();
-    ResetBar();
-    ResetCredits();
-    ResetSearch();
+    doorstate::ResetDoorState();
     keyboard = door_test::ScriptKeyboard{};
     script.keyboard = &keyboard;
     script.now = clock.now;

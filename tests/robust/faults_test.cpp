@@ -35,6 +35,7 @@
 #include "tests/door/door_fixture.h"
 #include "tests/e2e/door_session.h"
 #include "tests/kit/session/start_fixture.h"
+#include "tests/support/door_state.h"
 #include "tests/support/faulty_files.h"
 
 namespace {
@@ -51,16 +52,7 @@ class FaultsTest : public startfix::StartTest {
  protected:
   void SetUp() override {
     StartTest::SetUp();
-    ResetTextDevice();
-    ResetLocalAnsi();
-    ResetLocalAvatar();
-    ResetDisplayFile();
-    ResetLanguage();
-    ResetDoorConfig();
-    ResetUserList();
-    ResetBar();
-    ResetCredits();
-    ResetSearch();
+    doorstate::ResetDoorState();
     keyboard = ScriptKeyboard{};
     script.keyboard = &keyboard;
     script.now = clock.now;
