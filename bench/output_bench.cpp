@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/discard_link.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
@@ -31,22 +32,6 @@
 namespace {
 
 constexpr std::size_t kArtSize = 1 << 20;
-
-class DiscardLink final : public host::Link {
- public:
-  std::size_t bytes = 0;
-  std::uint16_t Init(std::uint16_t) override { return host::kFossilSignature; }
-  void Deinit(std::uint16_t) override {}
-  std::uint16_t Status(std::uint16_t) override {
-    return host::link_status::kCarrier | host::link_status::kOutputEmpty;
-  }
-  void Send(std::uint16_t, const std::uint8_t*, std::size_t n) override { bytes += n; }
-  std::uint8_t Receive(std::uint16_t) override { return 0; }
-  void SetDtr(std::uint16_t, bool) override {}
-  void Purge(std::uint16_t) override {}
-  void Break(std::uint16_t, bool) override {}
-  void Flush(std::uint16_t) override {}
-};
 
 char Glyph(std::mt19937& rng) {
   char c = static_cast<char>(0x20 + rng() % 0x5F);

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/discard_link.h"
 #include "door/door_entry.h"
 #include "door/search.h"
 #include "door/user_file.h"
@@ -60,22 +61,6 @@ double Median(std::vector<double> v) {
   std::size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
-
-class DiscardLink final : public host::Link {
- public:
-  std::size_t bytes = 0;
-  std::uint16_t Init(std::uint16_t) override { return host::kFossilSignature; }
-  void Deinit(std::uint16_t) override {}
-  std::uint16_t Status(std::uint16_t) override {
-    return host::link_status::kCarrier | host::link_status::kOutputEmpty;
-  }
-  void Send(std::uint16_t, const std::uint8_t*, std::size_t n) override { bytes += n; }
-  std::uint8_t Receive(std::uint16_t) override { return 0; }
-  void SetDtr(std::uint16_t, bool) override {}
-  void Purge(std::uint16_t) override {}
-  void Break(std::uint16_t, bool) override {}
-  void Flush(std::uint16_t) override {}
-};
 
 std::string UserName(int i) {
   char name[36];

@@ -14,6 +14,7 @@
 #include "door/user_file.h"
 #include "door/user_info.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/door_state.h"
 
 namespace {
 
@@ -60,13 +61,7 @@ std::string Users() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::ResetKit();
-  ResetDoorConfig();
-  ResetUserList();
-  ResetSearch();
-  ResetRecordScan();
-  ResetUserInfo();
-  ResetBar();
-  ResetCredits();
+  doorstate::ResetDoorState();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   fuzz::WriteFile("VOK_USER.CFG", data, size);
   fuzz::WriteFile("USERS.BBS", Users());

@@ -23,6 +23,7 @@
 #include "door/user_info.h"
 #include "fuzz/fuzz_support.h"
 #include "util/text.h"
+#include "tests/support/door_state.h"
 
 namespace {
 
@@ -111,13 +112,7 @@ void CheckPage(const std::string& file, std::int32_t first, std::int32_t last) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   fuzz::ResetKit();
-  ResetDoorConfig();
-  ResetUserList();
-  ResetSearch();
-  ResetRecordScan();
-  ResetUserInfo();
-  ResetBar();
-  ResetCredits();
+  doorstate::ResetDoorState();
   const std::uint8_t flags = data[0];
   const std::size_t textLen = std::min<std::size_t>(data[1], size - 2);
   const std::string_view text(reinterpret_cast<const char*>(data + 2), textLen);

@@ -345,7 +345,7 @@ std::uint8_t MonitorKeyboard::ReadKey() {
 std::string MonitorSocketPath() {
   if (auto v = GetEnv("DOLK_MONITOR_SOCKET"); v && !v->empty()) return *v;
   std::string dir;
-  if (CurrentFiles().GetCurrentDir(dir) != kOk || dir.empty()) dir = ".";
+  if (CurrentFiles().GetCurrentDir(dir) != kOk || dir.empty()) dir.assign(1, '.');
   if (dir.back() != '/') dir += '/';
   dir.append(kMonitorSocketName);
   return dir;

@@ -76,7 +76,7 @@ CommandLine ExpandCommandCodes(std::string_view command) {
           caller = true;
           break;
         case 'G':
-          rep = Terminal.AnsiMode ? "1" : "0";
+          rep = std::string(1, Terminal.AnsiMode ? '1' : '0');
           break;
         case 'H':
           rep = "";

@@ -14,6 +14,7 @@
 #include "kit/services/language.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
+#include "tests/door/door_program_fixture.h"
 #include "tests/door/door_fixture.h"
 #include "tests/kit/session/start_fixture.h"
 #include "tests/support/door_state.h"
@@ -26,25 +27,8 @@ using screen::AttrAt;
 using screen::CharAt;
 using screen::RowText;
 
-class DoorMainTest : public startfix::StartTest {
+class DoorMainTest : public door_test::DoorProgramTest {
  protected:
-  void SetUp() override {
-    StartTest::SetUp();
-    doorstate::ResetDoorState();
-    script.keyboard = &keyboard;
-    script.now = clock.now;
-    doors = t.root + "/doors/";
-    fs::create_directories(doors);
-    for (const char* ext : {".ANS", ".AVT", ".ASC"})
-      fs::copy_file(std::string(DOLK_SOURCE_DIR) + "/door/art/VOK_USER" + ext, doors + "VOK_USER" + ext,
-                    fs::copy_options::overwrite_existing);
-    setenv("RA", t.board.c_str(), 1);
-  }
-  void TearDown() override {
-    ResetUserList();
-    StartTest::TearDown();
-  }
-
   // A remote ANSI caller on COM1, the board's total calls, and USERS.BBS.
   void MakeBoard(const std::vector<std::string>& users, const std::string& more = "") {
     std::string d = "exitinfo.baud=2400\nexitinfo.totalcalls=18342\nexitinfo.statuspage=1\n"
@@ -63,7 +47,6 @@ class DoorMainTest : public startfix::StartTest {
     for (int i = 1; i <= n; ++i) v.push_back("User " + std::to_string(i) + ";Hnd" + std::to_string(i) + ";Town;1;2");
     return v;
   }
-  int RunDoor() { return Run(DoorMain, doors + "vok_user"); }
   // The log's lines in order, line ends cut.
   std::vector<std::string> LogLines() {
     std::vector<std::string> lines;
@@ -78,11 +61,6 @@ class DoorMainTest : public startfix::StartTest {
     return false;
   }
 
-  std::string doors;
-  ScriptKeyboard keyboard;
-  ScriptClock script;
-  host::ScopedHost<host::Clock> g3{script};
-  host::ScopedHost<host::Keyboard> g4{keyboard};
 };
 
 TEST_F(DoorMainTest, FirstScreenThenExitThroughTheEndBanner) {

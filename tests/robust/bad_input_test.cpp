@@ -31,6 +31,7 @@
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
 #include "kit/term/text_device.h"
+#include "tests/door/door_program_fixture.h"
 #include "tests/door/door_fixture.h"
 #include "tests/kit/session/start_fixture.h"
 #include "tests/support/door_state.h"
@@ -336,26 +337,12 @@ TEST_F(BadInputTest, LanguageFilesGiveTheDefaultsForWhatTheyCannotGive) {
 // The door's own files, read by the whole door as the board starts it: a
 // remote ANSI caller, the door's display file beside the program, and EXIT
 // chosen at the first screen.
-class DoorBadInputTest : public startfix::StartTest {
+class DoorBadInputTest : public door_test::DoorProgramTest {
  protected:
   void SetUp() override {
-    StartTest::SetUp();
-    doorstate::ResetDoorState();
-    keyboard = door_test::ScriptKeyboard{};
-    script.keyboard = &keyboard;
-    script.now = clock.now;
-    doors = t.root + "/doors/";
-    std::filesystem::create_directories(doors);
-    for (const char* ext : {".ANS", ".AVT", ".ASC"})
-      std::filesystem::copy_file(std::string(DOLK_SOURCE_DIR) + "/door/art/VOK_USER" + ext, doors + "VOK_USER" + ext,
-                                 std::filesystem::copy_options::overwrite_existing);
-    setenv("RA", t.board.c_str(), 1);
+    DoorProgramTest::SetUp();
     ASSERT_EQ(t.Make("exitinfo.baud=2400\nexitinfo.statuspage=1\n"
                      "language.1.name=English\nlanguage.1.file=ENGLISH.RAL\n"), 0);
-  }
-  void TearDown() override {
-    ResetUserList();
-    StartTest::TearDown();
   }
   static std::string Users(int n) {
     std::string bytes;
@@ -380,7 +367,7 @@ class DoorBadInputTest : public startfix::StartTest {
       count = screen::RowText(14, 66, 72);
       keyboard.Keys("<\r");  // left from NEXT wraps to EXIT
     });
-    return Run(DoorMain, doors + "vok_user");
+    return DoorProgramTest::RunDoor();
   }
   // The error line on the screen from row 2 (a long one runs on into the
   // rows below) and in the log.
@@ -390,11 +377,7 @@ class DoorBadInputTest : public startfix::StartTest {
     return shown.compare(0, line.size(), line) == 0 && Log().find(line + "\r\n") != std::string::npos;
   }
 
-  std::string doors, indicator, count;
-  door_test::ScriptKeyboard keyboard;
-  door_test::ScriptClock script;
-  host::ScopedHost<host::Clock> g3{script};
-  host::ScopedHost<host::Keyboard> g4{keyboard};
+  std::string indicator, count;
 };
 
 TEST_F(DoorBadInputTest, DoorConfigGivesItsErrorOrItsDefaults) {

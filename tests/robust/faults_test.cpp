@@ -32,6 +32,7 @@
 #include "kit/services/language.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
+#include "tests/door/door_program_fixture.h"
 #include "tests/door/door_fixture.h"
 #include "tests/e2e/door_session.h"
 #include "tests/kit/session/start_fixture.h"
@@ -48,25 +49,8 @@ using screen::RowText;
 // The whole door, DoorMain through the kit's start and exit path, on a
 // fixture board with a remote ANSI caller and keys typed at the local
 // keyboard.
-class FaultsTest : public startfix::StartTest {
+class FaultsTest : public door_test::DoorProgramTest {
  protected:
-  void SetUp() override {
-    StartTest::SetUp();
-    doorstate::ResetDoorState();
-    keyboard = ScriptKeyboard{};
-    script.keyboard = &keyboard;
-    script.now = clock.now;
-    doors = t.root + "/doors/";
-    fs::create_directories(doors);
-    for (const char* ext : {".ANS", ".AVT", ".ASC"})
-      fs::copy_file(std::string(DOLK_SOURCE_DIR) + "/door/art/VOK_USER" + ext, doors + "VOK_USER" + ext,
-                    fs::copy_options::overwrite_existing);
-    setenv("RA", t.board.c_str(), 1);
-  }
-  void TearDown() override {
-    ResetUserList();
-    StartTest::TearDown();
-  }
 
   // A remote ANSI caller, n users named "User 1" to "User n", the door's
   // configuration with the user file in the board directory.
@@ -77,7 +61,6 @@ class FaultsTest : public startfix::StartTest {
     fixture::WriteBytes(doors + "VOK_USER.CFG", t.board + "\r\n" + level + "\r\nN\r\n7\r\n-= pRIVATE =-\r\n0\r\n");
     exitInfoBefore = fixture::ReadBytes(ExitInfoPath());
   }
-  int RunDoor() { return Run(DoorMain, doors + "vok_user"); }
   // At the first wait for a key: the caller chooses EXIT (left from NEXT).
   void ExitAtFirstWait() {
     keyboard.checks.push_back([this] { keyboard.Keys("<\r"); });
@@ -112,11 +95,7 @@ class FaultsTest : public startfix::StartTest {
     EXPECT_EQ(std::string(cwd), t.node);
   }
 
-  std::string doors, exitInfoBefore;
-  ScriptKeyboard keyboard;
-  ScriptClock script;
-  host::ScopedHost<host::Clock> g3{script};
-  host::ScopedHost<host::Keyboard> g4{keyboard};
+  std::string exitInfoBefore;
 };
 
 // --- EXITINFO.BBS, the log and UserDoes on a failing disk ------------------
@@ -292,7 +271,9 @@ TEST_F(FaultsTest, ReadOnlyAndFullFileSystems) {
       EXPECT_EQ(after.substr(1308, 5), "13:45");
       EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
     }
-    if (c.readOnly == "board") EXPECT_EQ(log, "");  // nothing could be logged
+    if (c.readOnly == "board") {
+      EXPECT_EQ(log, "");  // nothing could be logged
+    }
     EXPECT_FALSE(fs::exists(t.board + "/UserDoes.1"));
     TearDown();
   }
