@@ -10,9 +10,9 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
+#include "kit/core/session_state.h"
 #include "kit/term/link.h"
-#include "util/multitasker.h"
+#include "kit/core/multitasker.h"
 
 namespace bench {
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "bench/bench_session.h"
-#include "kit/session/runtime.h"
-#include "util/multitasker.h"
+#include "kit/core/runtime.h"
+#include "kit/core/multitasker.h"
 
 namespace {
 

@@ -11,11 +11,12 @@
 #include <string>
 
 #include "bench/discard_link.h"
+#include "kit/session/kit_reset.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
-#include "kit/term/console.h"
+#include "kit/core/session_state.h"
+#include "kit/core/console.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
@@ -85,14 +86,7 @@ void ThroughDevice(benchmark::State& state, const std::string& text, bool avatar
   host::ScopedHost<host::Keyboard> g2(keyboard);
   host::ScopedHost<host::Screen> g3(screen);
   host::ScopedLink g4(link);
-  console::Reset();
-  ResetKeyInput();
-  ResetSessionClock();
-  ResetSessionState();
-  ResetRemoteTerminal();
-  ResetLocalAnsi();
-  ResetLocalAvatar();
-  ResetTextDevice();
+  ResetKit();
   ExitInfo.SetStatusPage(10);
   Session.KitActive = true;
   Terminal.AnsiMode = !avatar;

@@ -28,16 +28,18 @@
 #include <vector>
 
 #include "bench/discard_link.h"
-#include "door/door_entry.h"
+#include "door/door_reset.h"
+#include "kit/session/kit_reset.h"
+#include "door/config.h"
 #include "door/search.h"
 #include "door/user_file.h"
 #include "door/user_info.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
-#include "kit/session/runtime.h"
+#include "kit/core/runtime.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
-#include "kit/term/console.h"
+#include "kit/core/session_state.h"
+#include "kit/core/console.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
@@ -114,18 +116,8 @@ struct DoorRig {
   host::ScopedLink g4{link};
 
   explicit DoorRig(const fs::path& dir) {
-    console::Reset();
-    ResetKeyInput();
-    ResetSessionClock();
-    ResetSessionState();
-    ResetRemoteTerminal();
-    ResetLocalAnsi();
-    ResetLocalAvatar();
-    ResetTextDevice();
-    ResetDoorConfig();
-    ResetUserList();
-    ResetSearch();
-    ResetUserInfo();
+    ResetKit();
+    ResetDoor();
     ExitInfo.SetStatusPage(10);
     ExitInfo.SetTimeLimit(1000);
     ExitInfo.User().SetSecurity(10);

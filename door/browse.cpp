@@ -3,13 +3,15 @@
 
 #include <array>
 
+#include "door/config.h"
 #include "door/credits.h"
-#include "door/door_entry.h"
 #include "door/door_text.h"
 #include "door/list_screen.h"
+#include "door/press_enter.h"
 #include "door/search.h"
 #include "door/user_file.h"
 #include "door/user_info.h"
+#include "kit/core/runtime.h"
 #include "kit/session/key_input.h"
 #include "kit/term/remote_sequences.h"
 
@@ -60,7 +62,7 @@ void Act() {
     case kSearch:
       PromptInput(false);
       if (!Search.SearchText.empty()) SearchList();
-      if (Credits.StopFlag) {
+      if (PressEnterPrompt.StopFlag) {
         Search.SearchText.clear();
         ReloadPage();
       }
@@ -150,9 +152,12 @@ void FirstPage() {
   ReloadPage();
 }
 
-void ReloadPage() {
-  std::int32_t p = UserList.CurrentPage;
-  LoadPage(kPageSlots * p - kPageSlots, kPageSlots * p - 1);
-  DrawPage();
-  ClearPage();
+void EndScreen() {
+  CloseUserFile();
+  DoorClrScr();
+  DoorGotoXY(1, 1);
+  DoorTextColor(7);
+  WriteText("`f15:[`f12:V`f4:\xad`f12:K`f15:] `f7:USERLIST V0.5 - `f15:V`f7:ORTaN `f15:9`f7:6");
+  DoorDelay(100);
+  Halt(0);
 }

@@ -32,5 +32,5 @@ void PrevPage();
 void LastPage();
 void FirstPage();
 
-// Loads, draws and clears the current page.
-void ReloadPage();
+// Shows the end banner and stops the program.
+[[noreturn]] void EndScreen();

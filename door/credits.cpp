@@ -1,26 +1,15 @@
-// The press-enter prompt and the credits screen.
+// The hidden credits screen.
 #include "door/credits.h"
 
-#include "door/browse.h"
 #include "door/door_text.h"
 #include "door/list_screen.h"
+#include "door/press_enter.h"
 #include "door/search.h"
 #include "kit/session/key_input.h"
 #include "kit/term/remote_sequences.h"
 #include "util/text.h"
 
-CreditsState Credits;
-
-void ResetCredits() { Credits = CreditsState{}; }
-
 namespace {
-
-void Blink(std::uint8_t colour, unsigned ms) {
-  DoorGotoXY(33, 21);
-  DoorTextColor(colour);
-  WriteText("-= sMACK eNTER =-");
-  DoorDelay(ms);
-}
 
 void At(int x, int y, const char* text) {
   DoorGotoXY(x, y);
@@ -28,18 +17,6 @@ void At(int x, int y, const char* text) {
 }
 
 }  // namespace
-
-void PressEnter() {
-  DrawFooter();
-  Credits.StopFlag = false;
-  do {
-    Blink(7, 70);
-    Blink(15, 90);
-    Blink(7, 70);
-  } while (!DoorKeyPressed());
-  char key = DoorReadKey();
-  if (UpperChar(key) == 'S') Credits.StopFlag = true;
-}
 
 void CreditsScreen() {
   for (int y = 9; y <= 19; ++y) BlankAt(5, y, 56);

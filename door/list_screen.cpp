@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "door/door_entry.h"
+#include "door/config.h"
 #include "door/door_text.h"
 #include "door/user_file.h"
 #include "kit/session/key_input.h"
@@ -134,4 +134,11 @@ bool AnimateTitle() {
         if (DoorKeyPressed()) return true;
     }
   }
+}
+
+void ReloadPage() {
+  std::int32_t p = UserList.CurrentPage;
+  LoadPage(kPageSlots * p - kPageSlots, kPageSlots * p - 1);
+  DrawPage();
+  ClearPage();
 }

@@ -23,3 +23,6 @@ bool AnimateSideBars();
 
 // Style 2: the title pulses until a key waits (it is not read).
 bool AnimateTitle();
+
+// Loads, draws and clears the current page.
+void ReloadPage();

@@ -5,15 +5,13 @@
 #include <bitset>
 #include <cstring>
 
-#include "door/browse.h"
-#include "door/credits.h"
-#include "door/door_entry.h"
+#include "door/config.h"
 #include "door/door_text.h"
 #include "door/list_screen.h"
-#include "door/user_info.h"
+#include "door/press_enter.h"
+#include "kit/core/runtime.h"
 #include "kit/services/line_input.h"
 #include "kit/session/key_input.h"
-#include "kit/session/runtime.h"
 #include "kit/term/remote_sequences.h"
 #include "util/text.h"
 
@@ -110,7 +108,7 @@ void SearchList() {
     if (row == kLastRow + 1) {  // the screen is full
       row = kFirstRow;
       PressEnter();
-      if (Credits.StopFlag) return;
+      if (PressEnterPrompt.StopFlag) return;
     }
     found = true;
     DoorTextColor(static_cast<std::uint8_t>(DoorConfig.ListColour & 0xFF));
@@ -130,4 +128,22 @@ void SearchList() {
   DoorDelay(600);
   Search.SearchText.clear();
   ReloadPage();
+}
+
+void ShowNotFound() {
+  DoorGotoXY(2, 21);
+  DoorTextColor(8);
+  WriteText(String(std::string(32, ' ') + "[NOT FOUND]" + std::string(34, ' ')));
+  DoorDelay(90);
+  struct Blink {
+    std::uint8_t colour;
+    unsigned ms;
+  };
+  static constexpr std::array<Blink, 6> kBlinks{{{7, 90}, {15, 90}, {8, 90}, {15, 90}, {8, 90}, {15, 400}}};
+  for (const Blink& b : kBlinks) {
+    DoorGotoXY(34, 21);
+    DoorTextColor(b.colour);
+    WriteText("[NOT FOUND]");
+    DoorDelay(b.ms);
+  }
 }

@@ -50,3 +50,6 @@ bool MatchText(std::string_view text, std::string_view field);
 // Lists the users whose name (or handle, when UseHandles says so) contains
 // SearchText, eleven to a screen.
 void SearchList();
+
+// "[NOT FOUND]" blinking on row 21.
+void ShowNotFound();

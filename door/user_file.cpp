@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "door/door_entry.h"
-#include "kit/session/runtime.h"
+#include "door/config.h"
+#include "kit/core/runtime.h"
 
 UserListState UserList;
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 
-#include "door/browse.h"
-#include "door/credits.h"
-#include "door/door_entry.h"
+#include "door/config.h"
 #include "door/door_text.h"
+#include "door/list_screen.h"
+#include "door/press_enter.h"
 #include "door/search.h"
 #include "door/user_file.h"
 #include "kit/session/drop_files.h"
@@ -181,22 +181,4 @@ void ShowUserInfo() {
   WriteText(kColumnHeading);
   Search.SearchText.clear();
   ReloadPage();
-}
-
-void ShowNotFound() {
-  DoorGotoXY(2, 21);
-  DoorTextColor(8);
-  WriteText(String(std::string(32, ' ') + "[NOT FOUND]" + std::string(34, ' ')));
-  DoorDelay(90);
-  struct Blink {
-    std::uint8_t colour;
-    unsigned ms;
-  };
-  static constexpr std::array<Blink, 6> kBlinks{{{7, 90}, {15, 90}, {8, 90}, {15, 90}, {8, 90}, {15, 400}}};
-  for (const Blink& b : kBlinks) {
-    DoorGotoXY(34, 21);
-    DoorTextColor(b.colour);
-    WriteText("[NOT FOUND]");
-    DoorDelay(b.ms);
-  }
 }

@@ -28,6 +28,3 @@ void ShowUserInfo();
 // Name or Handle equals SearchText, both folded to upper case; sets
 // FindStatus and MatchSlot.
 void FindExact(std::int32_t first, std::int32_t last);
-
-// "[NOT FOUND]" blinking on row 21.
-void ShowNotFound();

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  fuzz::ResetKit();
+  fuzz::ResetForInput();
   ResetDisplayFile();
   ResetMacroCodes();
   const std::uint8_t flags = data[0];

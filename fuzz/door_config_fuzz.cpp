@@ -7,14 +7,15 @@
 #include <cstring>
 
 #include "door/browse.h"
+#include "door/config.h"
 #include "door/credits.h"
 #include "door/door_entry.h"
+#include "door/door_reset.h"
 #include "door/list_screen.h"
 #include "door/search.h"
 #include "door/user_file.h"
 #include "door/user_info.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/support/door_state.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ std::string Users() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::ResetKit();
-  doorstate::ResetDoorState();
+  fuzz::ResetForInput();
+  ResetDoor();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   fuzz::WriteFile("VOK_USER.CFG", data, size);
   fuzz::WriteFile("USERS.BBS", Users());

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  fuzz::ResetKit();
+  fuzz::ResetForInput();
   const bool userOn = (data[0] & 1) != 0;
   ConfigRa.SetMultiNode((data[0] & 2) ? 1 : 0);
   ExitInfo.User().SetName("John Doe");

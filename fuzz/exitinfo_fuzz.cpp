@@ -16,7 +16,7 @@ std::string ReadBack(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::ResetKit();
+  fuzz::ResetForInput();
   fuzz::WriteFile("EXITINFO.BBS", data, size);
   const std::string input(reinterpret_cast<const char*>(data), size);
   const bool read = fuzz::RunGuarded([] { ReadExitInfo(); });

@@ -17,17 +17,22 @@
 #include <string>
 #include <string_view>
 
+#include "door/door_reset.h"
+#include "kit/core/board_images.h"
+#include "kit/core/console.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/multitasker.h"
+#include "kit/core/runtime.h"
+#include "kit/core/session_state.h"
+#include "kit/services/node_messages.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/door_start.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/exit_handler.h"
 #include "kit/session/key_input.h"
-#include "kit/session/kit_dirs.h"
-#include "kit/session/runtime.h"
+#include "kit/session/kit_reset.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
@@ -35,7 +40,6 @@
 #include "kit/term/text_device.h"
 #include "platform/link.h"
 #include "tests/support/fakes.h"
-#include "util/multitasker.h"
 
 namespace fuzz {
 
@@ -147,32 +151,19 @@ inline void ClearScratch() {
     std::filesystem::remove_all(e.path(), ec);
 }
 
-// The kit as at program load, in kit mode, with the fakes in place, its
+// The kit and the door as at program load (nothing of one input reaches
+// the next), in kit mode, with the fakes in place, its
 // directories and log in the scratch directory and standard output thrown
 // away. Time is short and passes fast, so that any wait ends soon. The
 // cleared CONFIG.RA image allows no ^X commands, so output never runs one.
-inline void ResetKit() {
+inline void ResetForInput() {
   Host& h = Fakes();
   RestoreLocalOutput();
   static NullBuf null;
   std::cout.rdbuf(&null);
   unsetenv("RA");
-  console::Reset();
-  ResetKitDirs();
-  ResetRaConfig();
-  ResetDropFiles();
-  ResetSessionState();
-  ResetSessionClock();
-  ResetKeyInput();
-  ResetRemoteLink();
-  ResetRemoteTerminal();
-  ResetLocalAnsi();
-  ResetLocalAvatar();
-  ResetTextDevice();
-  ResetStatusBar();
-  ResetMultitasker();
-  ResetExitState();
-  ResetDoorStart();
+  ::ResetKit();
+  ::ResetDoor();
   ClearScratch();
   const String dir = (Scratch() + "/").c_str();
   KitDirs.ProgramDir = dir;

@@ -21,7 +21,7 @@ std::string GoodRal() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  fuzz::ResetKit();
+  fuzz::ResetForInput();
   ResetLanguage();
   const bool ral = (data[0] & 1) != 0;
   std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  fuzz::ResetKit();
+  fuzz::ResetForInput();
   fuzz::Host& h = fuzz::Fakes();
   const std::uint8_t flags = data[0];
   const std::uint8_t maxLen = data[1];

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  fuzz::ResetKit();
+  fuzz::ResetForInput();
   const std::uint8_t flags = data[0];
   if ((flags & 1) == 0) {
     fuzz::WriteFile("PageStat.RA", data + 1, size - 1);

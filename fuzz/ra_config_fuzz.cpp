@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  fuzz::ResetKit();
+  fuzz::ResetForInput();
   const bool modem = (data[0] & 1) != 0;
   ConfigRaImage good;
   good.SetVersion(0x200);

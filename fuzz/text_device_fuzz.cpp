@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  fuzz::ResetKit();
+  fuzz::ResetForInput();
   const std::uint8_t flags = data[0];
   Session.LocalMode = (flags & 1) != 0;
   SetPort(0);

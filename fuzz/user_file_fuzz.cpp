@@ -15,15 +15,15 @@
 #include <map>
 
 #include "door/browse.h"
+#include "door/config.h"
 #include "door/credits.h"
-#include "door/door_entry.h"
+#include "door/door_reset.h"
 #include "door/list_screen.h"
 #include "door/search.h"
 #include "door/user_file.h"
 #include "door/user_info.h"
 #include "fuzz/fuzz_support.h"
 #include "util/text.h"
-#include "tests/support/door_state.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ void CheckPage(const std::string& file, std::int32_t first, std::int32_t last) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  fuzz::ResetKit();
-  doorstate::ResetDoorState();
+  fuzz::ResetForInput();
+  ResetDoor();
   const std::uint8_t flags = data[0];
   const std::size_t textLen = std::min<std::size_t>(data[1], size - 2);
   const std::string_view text(reinterpret_cast<const char*>(data + 2), textLen);

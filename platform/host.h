@@ -123,10 +123,6 @@ class Clock {
 void WatchDescriptor(int fd);
 void UnwatchDescriptor(int fd);
 
-// Procedures the Linux WaitForInput runs before each wait, for work that a
-// signal asks for (the screen capture) and that must not run in its handler.
-void AddWaitHook(void (*hook)());
-void RemoveWaitHook(void (*hook)());
 
 // ---------------------------------------------------------------------------
 // The local keyboard: PC key bytes, an extended key as 0 then its scan code.

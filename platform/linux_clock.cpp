@@ -20,8 +20,7 @@ namespace host {
 namespace {
 
 struct WatchList {
-  std::vector<int> fds;           // descriptors WaitForInput wakes up for
-  std::vector<void (*)()> hooks;  // run before each wait
+  std::vector<int> fds;  // descriptors WaitForInput wakes up for
 };
 WatchList watches;
 
@@ -81,7 +80,6 @@ class LinuxClockImpl final : public Clock {
   }
 
   void WaitForInput(unsigned maxMs) override {
-    for (void (*hook)() : watches.hooks) hook();
     std::vector<pollfd> p;
     p.reserve(watches.fds.size());
     for (int fd : watches.fds) p.push_back(pollfd{fd, POLLIN, 0});
@@ -105,16 +103,6 @@ void WatchDescriptor(int fd) {
 
 void UnwatchDescriptor(int fd) {
   watches.fds.erase(std::remove(watches.fds.begin(), watches.fds.end(), fd), watches.fds.end());
-}
-
-void AddWaitHook(void (*hook)()) {
-  if (hook && std::find(watches.hooks.begin(), watches.hooks.end(), hook) == watches.hooks.end())
-    watches.hooks.push_back(hook);
-}
-
-void RemoveWaitHook(void (*hook)()) {
-  watches.hooks.erase(std::remove(watches.hooks.begin(), watches.hooks.end(), hook),
-                      watches.hooks.end());
 }
 
 Clock& LinuxClock() {

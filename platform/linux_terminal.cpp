@@ -398,10 +398,6 @@ volatile sig_atomic_t captureRequested = 0;  // SIGUSR1 arrived
 
 void CaptureSignal(int) { captureRequested = 1; }
 
-void CaptureWaitHook() {
-  if (captureRequested && capture.source) ServiceScreenCapture(capture.source());
-}
-
 void CaptureAtExit() {
   if (capture.source) WriteScreenCapture(capture.source());
 }
@@ -481,7 +477,6 @@ void InstallScreenCapture() {
   sa.sa_flags = SA_RESTART;  // file reads and writes go on; poll still wakes
   sigemptyset(&sa.sa_mask);
   sigaction(SIGUSR1, &sa, nullptr);
-  AddWaitHook(CaptureWaitHook);
   if (!capture.atexitRegistered) {
     std::atexit(CaptureAtExit);
     capture.atexitRegistered = true;
@@ -489,6 +484,10 @@ void InstallScreenCapture() {
 }
 
 void SetCellSource(const std::uint8_t* (*source)()) { capture.source = source; }
+
+void ServiceCaptureRequest() {
+  if (captureRequested && capture.source) ServiceScreenCapture(capture.source());
+}
 
 void ServiceScreenCapture(const std::uint8_t* cells) {
   if (!captureRequested) return;

@@ -41,12 +41,14 @@ void ResumeLocalTerminal();
 // Screen capture to the file DOLK_SCREEN_FILE names: the 4000 cell bytes as a
 // .BIN screen, on SIGUSR1 and at exit.
 //
-// Installs the SIGUSR1 handler (it only sets a flag), reads DOLK_SCREEN_FILE,
-// adds a wait hook that serves the flag from the cell source, and writes a
-// last capture from the cell source at exit. Works headless too.
+// Installs the SIGUSR1 handler (it only sets a flag), reads DOLK_SCREEN_FILE
+// and writes a last capture from the cell source at exit. Works headless too.
+// The kit serves the flag before every wait (ServiceCaptureRequest).
 void InstallScreenCapture();
 // Where the capture reads the cells when it runs from a wait or at exit.
 void SetCellSource(const std::uint8_t* (*source)());
+// Writes the capture from the cell source when SIGUSR1 asked for one.
+void ServiceCaptureRequest();
 // Writes the capture when SIGUSR1 asked for one since the last.
 void ServiceScreenCapture(const std::uint8_t* cells);
 // Writes the capture now (the exit path).

@@ -400,7 +400,6 @@ bool StartMonitorServer(std::string_view pathView) {
   s.savedKeyboard = SetKeyboard(&monitorKeyboard);
   WatchDescriptor(fd);
   s.listenWatched = true;
-  AddWaitHook(&ServiceMonitors);
   return true;
 }
 
@@ -409,7 +408,6 @@ void StopMonitorServer() {
   if (s.listenFd < 0) return;
   for (auto& m : s.monitors) m.dead = true;
   DropDeadMonitors();
-  RemoveWaitHook(&ServiceMonitors);
   UnwatchDescriptor(s.listenFd);
   ::close(s.listenFd);
   s.listenFd = -1;

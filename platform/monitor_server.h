@@ -78,8 +78,8 @@ bool MonitorServerRunning();
 std::size_t MonitorCount();  // monitors attached now
 
 // Accepts waiting monitors, takes their keys and hands queued output on,
-// without blocking. Runs before every wait of the host clock; callable
-// directly.
+// without blocking. The kit runs it before every wait while the server is
+// up; callable directly.
 void ServiceMonitors();
 
 // Whether a peer with user id peer may watch a door running as user id door.

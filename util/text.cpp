@@ -4,16 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kit/session/runtime.h"
-#include "kit/term/console.h"
-#include "platform/host.h"
 
 namespace {
 
 constexpr int kMaxLen = static_cast<int>(String::kCapacity);
-
-// Two decimal digits with a leading zero (values 0 to 99).
-String TwoDigits(int v) { return PadLeftWith(NumToStr(v % 100), 2, '0'); }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -61,32 +55,6 @@ String PadRightWith(std::string_view text, int width, char fill) {
 }
 
 String PadRight(std::string_view text, int width) { return PadRightWith(text, width, ' '); }
-
-void FastWrite(int col0, int row0, std::string_view text) {
-  if (row0 > kScreenRows - 1) RunError(255);
-  if (row0 < 0 || col0 < 0 || col0 >= kScreenCols) return;  // outside every caller's use
-  std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(kScreenCols - col0));
-  std::uint8_t* cell = console::CellAt(col0, row0);
-  const std::uint8_t attr = console::TextAttr();
-  for (std::size_t i = 0; i < n; ++i) {
-    cell[2 * i] = static_cast<std::uint8_t>(text[i]);
-    cell[2 * i + 1] = attr;
-  }
-  console::MarkDirty();
-}
-
-String DateString() {
-  host::LocalTime t = host::CurrentClock().Now();
-  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year % 100);
-}
-
-String TimeString(bool withSeconds, bool withHundredths) {
-  host::LocalTime t = host::CurrentClock().Now();
-  String r = TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
-  if (withSeconds) r += (":" + TwoDigits(t.second)).view();
-  if (withHundredths) r += ("." + TwoDigits(t.hundredths)).view();
-  return r;
-}
 
 char LastChar(std::string_view text) { return text.empty() ? '\0' : text.back(); }
 

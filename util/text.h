@@ -1,5 +1,4 @@
-// String, number, date and hexadecimal helpers shared by the door and the kit,
-// and FastWrite, the one helper that writes the local screen's cells directly.
+// String, number and hexadecimal helpers shared by the door and the kit.
 //
 // Every helper returns a new String (cut to 255 characters) and leaves its
 // arguments alone. Text is CP437 bytes. None of them sends to the caller.
@@ -23,16 +22,6 @@ String PadLeft(std::string_view text, int width);
 // Adds fill after text until it is width long; a longer text is never cut.
 String PadRightWith(std::string_view text, int width, char fill);
 String PadRight(std::string_view text, int width);
-
-// Writes text into the local screen's cells at 0-based (col0, row0) in the
-// console's current attribute, without moving the cursor; the text is cut at
-// column 80. A row above 24 is run-time error 255.
-void FastWrite(int col0, int row0, std::string_view text);
-
-// Today's date as MM-DD-YY.
-String DateString();
-// The time of day as HH:MM, then ":SS" and ".hh" when asked for.
-String TimeString(bool withSeconds = false, bool withHundredths = false);
 
 // The last character; byte 0 for the empty text.
 char LastChar(std::string_view text);

@@ -1,8 +1,8 @@
 // Date and flag formatting.
 #include "kit/services/date_format.h"
 
+#include "kit/core/board_images.h"
 #include "kit/services/language.h"
-#include "kit/session/drop_files.h"
 #include "util/text.h"
 
 String FormatDate(std::string_view date, std::uint8_t style) {

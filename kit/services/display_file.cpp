@@ -5,18 +5,18 @@
 #include <iostream>
 #include <string>
 
+#include "kit/core/board_images.h"
+#include "kit/core/console.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/runtime.h"
 #include "kit/services/language.h"
 #include "kit/services/ra_config.h"
-#include "kit/session/drop_files.h"
-#include "kit/session/kit_dirs.h"
-#include "kit/session/key_input.h"
-#include "kit/session/runtime.h"
-#include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
-#include "platform/link.h"
+#include "kit/term/term_hooks.h"
 #include "kit/term/text_device.h"
 #include "platform/host.h"
+#include "platform/link.h"
 #include "util/text.h"
 
 DisplayFileState Display;
@@ -95,9 +95,9 @@ char PagingPrompt(const PString<80>& prompt) {
   std::cout << "`A7:" << prompt.substr(4) << std::flush;
   char k;
   for (;;) {
-    k = UpperChar(DoorReadKey());
+    k = UpperChar(TermHooks.ReadKey());
     if (k == '\0') {
-      DoorReadKey();  // the scan code of an extended key
+      TermHooks.ReadKey();  // the scan code of an extended key
       continue;
     }
     if (k == '\r') k = yes;
@@ -129,7 +129,7 @@ std::uint8_t EndSteps(bool nested, std::string_view keys) {
   }
   if (CheckStop()) result = static_cast<std::uint8_t>(AcknowledgeStop());
   SetStopKeys("");
-  DoorFlushKeys();
+  TermHooks.FlushKeys();
   Display.DisplayActive = false;
   return result;
 }

@@ -6,11 +6,11 @@
 #include <iostream>
 #include <iterator>
 
+#include "kit/core/board_images.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/runtime.h"
 #include "kit/services/log.h"
 #include "kit/services/ra_config.h"
-#include "kit/session/drop_files.h"
-#include "kit/session/kit_dirs.h"
-#include "kit/session/runtime.h"
 #include "util/text.h"
 
 LanguageState Language;

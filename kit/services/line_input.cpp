@@ -10,9 +10,10 @@
 #include <iostream>
 #include <string>
 
-#include "kit/session/key_input.h"
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 #include "kit/term/remote_sequences.h"
+#include "kit/term/term_hooks.h"
+#include "util/pc_keys.h"
 
 namespace {
 
@@ -171,9 +172,9 @@ std::uint8_t InputLine(String& Text, std::uint8_t MaxLen, std::bitset<256> Allow
 
   bool clear = true;  // the first key, if it is a character, replaces the text
   for (;;) {
-    std::uint8_t code = static_cast<std::uint8_t>(DoorReadKey());
+    std::uint8_t code = static_cast<std::uint8_t>(TermHooks.ReadKey());
     if (code == 0) {
-      code = e.Extended(static_cast<std::uint8_t>(DoorReadKey()));
+      code = e.Extended(static_cast<std::uint8_t>(TermHooks.ReadKey()));
     } else if (code == kCtrlY) {
       e.EraseLine();
     } else if (code == kCtrlV) {

@@ -3,10 +3,11 @@
 
 #include <string>
 
+#include "kit/core/date_time.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/session_state.h"
 #include "kit/services/date_format.h"
 #include "kit/services/ra_config.h"
-#include "kit/session/kit_dirs.h"
-#include "kit/session/session_state.h"
 #include "platform/host.h"
 #include "util/text.h"
 

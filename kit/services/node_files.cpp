@@ -3,9 +3,10 @@
 
 #include <string>
 
+#include "kit/core/date_time.h"
+#include "kit/core/runtime.h"
+#include "kit/core/session_state.h"
 #include "kit/services/ra_config.h"
-#include "kit/session/runtime.h"
-#include "kit/session/session_state.h"
 #include "platform/host.h"
 #include "util/text.h"
 

@@ -3,13 +3,11 @@
 
 #include <iostream>
 
-#include "kit/session/kit_dirs.h"
-#include "kit/session/runtime.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/runtime.h"
 #include "platform/host.h"
 #include "util/text.h"
 
-ConfigRaImage ConfigRa;
-ModemRaImage ModemRa;
 RaConfigState RaConfig;
 
 void ResetRaConfig() {

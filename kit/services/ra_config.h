@@ -2,11 +2,9 @@
 // images that the rest of the kit reads field by field.
 #pragma once
 
-#include "util/board_config.h"
+#include "kit/core/board_images.h"
 #include "util/pstring.h"
 
-extern ConfigRaImage ConfigRa;
-extern ModemRaImage ModemRa;
 
 struct RaConfigState {
   String BbsDir;              // the board's system directory: empty or ending in a separator

@@ -4,25 +4,26 @@
 #include <iostream>
 #include <string>
 
+#include "kit/core/console.h"
+#include "kit/core/multitasker.h"
+#include "kit/core/runtime.h"
+#include "kit/core/session_state.h"
+#include "kit/services/language.h"
 #include "kit/services/log.h"
 #include "kit/services/node_files.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
-#include "kit/session/runtime.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
+#include "kit/session/session_hooks.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
-#include "kit/services/language.h"
 #include "platform/host.h"
 #include "platform/linux_link.h"
 #include "platform/local_terminal.h"
 #include "platform/monitor_server.h"
-#include "util/multitasker.h"
 #include "util/text.h"
 
 DoorStartState DoorStartInfo;
@@ -30,6 +31,7 @@ DoorStartState DoorStartInfo;
 void ResetDoorStart() { DoorStartInfo = DoorStartState{}; }
 
 void KitInit(std::string_view argv0) {
+  InstallSessionHooks();
   std::string cwd;
   CheckIo(host::CurrentFiles().GetCurrentDir(cwd));
   KitDirs.LoadDir = PathOrHalt(cwd);
@@ -104,7 +106,8 @@ void DoorStart() {
   if (DoorStartInfo.AttachTerminal &&
       (Session.LocalMode || !host::LinkUsesStdio(static_cast<std::uint16_t>(Session.ComPort - 1))))
     host::AttachLocalTerminal(0, 1);
-  if (DoorStartInfo.AttachTerminal) host::StartMonitorServer(host::MonitorSocketPath());
+  if (DoorStartInfo.AttachTerminal && host::StartMonitorServer(host::MonitorSocketPath()))
+    AddPreWaitHook(host::ServiceMonitors);
   OpenLink();
   InstallDoorDevice();
   SessionTick();

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "kit/session/kit_dirs.h"
+#include "kit/core/kit_dirs.h"
 
 struct DoorStartState {
   bool BbsDetected = false;     // DetectBbs found a compatible Remote Access board
@@ -18,7 +18,8 @@ extern DoorStartState DoorStartInfo;
 
 void ResetDoorStart();
 
-// At program load: ProgramDir from the path the program was started as,
+// At program load: the session's answers to the output layer's callbacks,
+// ProgramDir from the path the program was started as,
 // LoadDir and StartDir from the current directory, the clock and session
 // back to their load state. A path longer than 255 characters ends the
 // program with a message.

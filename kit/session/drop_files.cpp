@@ -5,15 +5,15 @@
 #include <iostream>
 #include <string>
 
+#include "kit/core/date_time.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/runtime.h"
+#include "kit/core/session_state.h"
 #include "kit/services/ra_config.h"
-#include "kit/session/kit_dirs.h"
-#include "kit/session/runtime.h"
-#include "kit/session/session_state.h"
 #include "kit/term/remote_sequences.h"
 #include "platform/host.h"
 #include "util/text.h"
 
-ExitInfoImage ExitInfo;
 DropFilesState DropFiles;
 
 void ResetDropFiles() {

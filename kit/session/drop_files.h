@@ -4,10 +4,8 @@
 
 #include <cstdint>
 
-#include "util/exit_info.h"
+#include "kit/core/board_images.h"
 #include "util/small_records.h"
-
-extern ExitInfoImage ExitInfo;
 
 struct DropFilesState {
   bool ExitInfoLoaded = false;   // the image holds the contents of EXITINFO.BBS

@@ -6,17 +6,18 @@
 #include <cstdio>
 #include <iostream>
 
+#include "kit/core/console.h"
+#include "kit/core/multitasker.h"
+#include "kit/core/runtime.h"
+#include "kit/core/session_state.h"
+#include "kit/services/language.h"
 #include "kit/services/log.h"
 #include "kit/services/node_files.h"
 #include "kit/session/door_start.h"
 #include "kit/session/drop_files.h"
-#include "kit/session/runtime.h"
-#include "kit/session/session_state.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "kit/term/text_device.h"
-#include "kit/services/language.h"
 #include "platform/host.h"
 #include "platform/local_terminal.h"
 #include "platform/monitor_server.h"
@@ -135,6 +136,7 @@ void ExitHandler() {
   std::cout.flush();
   console::Present(true);
   host::StopMonitorServer();  // after monitors have had the last screen
+  RemovePreWaitHook(host::ServiceMonitors);
   KitExit.HandlerDone = true;
 }
 
@@ -162,6 +164,7 @@ int KitMain(int argc, char** argv, void (*doorMain)()) {
   InstallKitSignals();
   host::SetCellSource([] { return static_cast<const std::uint8_t*>(console::Cells()); });
   host::InstallScreenCapture();
+  AddPreWaitHook(host::ServiceCaptureRequest);
   DoorStartInfo.AttachTerminal = true;
   return RunKitProgram(argc > 0 && argv[0] ? argv[0] : "", doorMain);
 }

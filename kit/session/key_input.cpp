@@ -3,16 +3,16 @@
 
 #include <iostream>
 
+#include "kit/core/console.h"
+#include "kit/core/multitasker.h"
+#include "kit/core/runtime.h"
+#include "kit/core/session_state.h"
 #include "kit/services/language.h"
 #include "kit/services/log.h"
-#include "kit/session/runtime.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "platform/host.h"
-#include "util/multitasker.h"
 
 KeyInputState KeyInput;
 

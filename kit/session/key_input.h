@@ -10,15 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/pc_keys.h"
 #include "util/pstring.h"
-
-// Scan codes of extended keys.
-namespace scan {
-constexpr std::uint8_t kShiftTab = 0x0F, kF1 = 0x3B, kF10 = 0x44, kHome = 0x47, kUp = 0x48,
-                       kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
-                       kPgDn = 0x51, kIns = 0x52, kDel = 0x53, kCtrlLeft = 0x73,
-                       kCtrlRight = 0x74;
-}
 
 using InactivityHook = bool (*)(std::uint16_t minutes);
 

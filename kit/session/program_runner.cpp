@@ -5,16 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "kit/core/console.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/runtime.h"
+#include "kit/core/session_state.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/door_start.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
-#include "kit/session/kit_dirs.h"
-#include "kit/session/runtime.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "platform/host.h"

@@ -3,15 +3,16 @@
 
 #include <iostream>
 
+#include "kit/core/console.h"
+#include "kit/core/date_time.h"
+#include "kit/core/runtime.h"
+#include "kit/core/session_state.h"
 #include "kit/services/language.h"
 #include "kit/services/log.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/exit_handler.h"
 #include "kit/session/key_input.h"
-#include "kit/session/runtime.h"
-#include "kit/session/session_state.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "platform/host.h"
 #include "util/text.h"

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "kit/core/console.h"
+#include "kit/core/date_time.h"
+#include "kit/core/session_state.h"
 #include "kit/services/date_format.h"
 #include "kit/services/language.h"
 #include "kit/services/node_files.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
-#include "kit/session/session_state.h"
-#include "kit/term/console.h"
 #include "kit/term/remote_sequences.h"
 #include "platform/host.h"
 #include "util/text.h"

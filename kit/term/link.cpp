@@ -3,10 +3,10 @@
 
 #include <iostream>
 
-#include "kit/services/ra_config.h"
-#include "kit/session/runtime.h"
-#include "kit/session/session_state.h"
-#include "kit/term/console.h"
+#include "kit/core/board_images.h"
+#include "kit/core/console.h"
+#include "kit/core/runtime.h"
+#include "kit/core/session_state.h"
 #include "platform/host.h"
 #include "platform/link.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 #include "kit/term/local_avatar.h"
 #include "kit/term/remote_sequences.h"
 

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string_view>
 
-#include "kit/session/drop_files.h"
-#include "kit/term/console.h"
+#include "kit/core/board_images.h"
+#include "kit/core/console.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
 

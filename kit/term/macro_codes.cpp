@@ -1,30 +1,22 @@
 // The board's text macro codes: the collecting buffers, the control
 // characters, and the ^F and ^K code tables.
 #include "kit/term/macro_codes.h"
-#include "kit/term/macros.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "kit/services/date_format.h"
-#include "kit/services/display_file.h"
-#include "kit/services/language.h"
-#include "kit/services/ra_config.h"
-#include "kit/session/drop_files.h"
-#include "kit/session/key_input.h"
-#include "kit/session/kit_dirs.h"
-#include "kit/session/program_runner.h"
-#include "kit/session/runtime.h"
-#include "kit/session/session_state.h"
-#include "kit/term/console.h"
+#include "kit/core/board_images.h"
+#include "kit/core/console.h"
+#include "kit/core/date_time.h"
+#include "kit/core/session_state.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/screen_save.h"
+#include "kit/term/term_hooks.h"
 #include "kit/term/text_device.h"
 #include "platform/host.h"
-#include "util/small_records.h"
 #include "util/text.h"
 
 MacroCodesState MacroCodes;
@@ -52,7 +44,7 @@ String CallerText(std::string_view text) {
 
 namespace {
 
-String YesNo(bool set) { return LangText(set ? 117 : 118); }
+String YesNo(bool set) { return TermHooks.LangText(set ? 117 : 118); }
 
 // A quotient of two 32-bit counts, computed in 64 bits with the divisor + 1
 // of the code (a stored -1 would make it 0: then the count itself is shown).
@@ -63,62 +55,9 @@ String Ratio(std::int32_t count, std::int32_t divisor) {
   return q > 0 ? String(std::to_string(q)) : String("0");
 }
 
-// MsgInfo.Bbs and Users.Bbs live in the message base directory.
-String MsgBasePath(std::string_view name) {
-  return AddBackslash(ConfigRa.MsgBaseDir()) + name;
-}
-
-// One of the three words of MsgInfo.Bbs; "0" when the file does not open.
-String MsgInfoField(int which) {
-  host::Files& files = host::CurrentFiles();
-  host::FileHandle f;
-  if (files.Open(MsgBasePath("MSGINFO.BBS"), host::open_mode::kRead | host::open_mode::kDenyWrite,
-                 f) != host::kOk)
-    return "0";
-  MsgInfoRecord rec;
-  std::size_t got = 0;
-  int err = files.Read(f, rec.bytes.data(), rec.bytes.size(), got);
-  files.Close(f);
-  CheckIo(err);
-  switch (which) {
-    case 0: return NumToStr(rec.TotalMsgs());
-    case 1: return NumToStr(rec.LowMsg());
-    default: return NumToStr(rec.HighMsg());
-  }
-}
-
-// Whole user records in Users.Bbs; "0" when it does not open.
-String UserCount() {
-  host::Files& files = host::CurrentFiles();
-  host::FileHandle f;
-  if (files.Open(MsgBasePath("USERS.BBS"), host::open_mode::kRead | host::open_mode::kDenyWrite,
-                 f) != host::kOk)
-    return "0";
-  std::int64_t size = 0;
-  int err = files.Size(f, size);
-  files.Close(f);
-  CheckIo(err);
-  return String(std::to_string(size / static_cast<std::int64_t>(kUserRecordSize)));
-}
-
-// The name of group number `group` (from 1) in FGROUPS.RA or MGROUPS.RA,
-// looked for in StartDir, then BbsDir; empty when neither opens or the
-// record is not there.
-String GroupName(std::string_view file, std::uint16_t group) {
-  host::Files& files = host::CurrentFiles();
-  host::FileHandle f;
-  constexpr std::uint8_t kMode = host::open_mode::kRead | host::open_mode::kDenyWrite;
-  if (files.Open(KitDirs.StartDir + file, kMode, f) != host::kOk &&
-      files.Open(RaConfig.BbsDir + file, kMode, f) != host::kOk)
-    return {};
-  auto record = static_cast<std::uint16_t>(group - 1);  // group 0 wraps, as a 16-bit index does
-  GroupRecord rec;
-  std::size_t got = 0;
-  int err = files.Seek(f, static_cast<std::int64_t>(record) * GroupRecord::kSize);
-  if (err == host::kOk) err = files.Read(f, rec.bytes.data(), rec.bytes.size(), got);
-  files.Close(f);
-  if (err != host::kOk || got < GroupRecord::kSize) return {};
-  return rec.Name();
+// The language text that names today's day of the week.
+std::uint16_t DayNameText() {
+  return static_cast<std::uint16_t>(251 + host::CurrentClock().Now().dayOfWeek);
 }
 
 String FirstName(std::string_view name) {
@@ -134,20 +73,20 @@ String KCode(char letter, bool act) {
     case '2': return NumToStr(u.FileArea());
     case 'A': return NumToStr(ei.TotalCalls());        // calls of the system
     case 'B': return CallerText(ei.LastCaller());      // the last caller's name
-    case 'C': return MsgInfoField(0);                  // messages in the base
-    case 'D': return MsgInfoField(1);                  // lowest message number
-    case 'E': return MsgInfoField(2);                  // highest message number
+    case 'C': return TermHooks.MessageBaseInfo(0);  // messages in the base
+    case 'D': return TermHooks.MessageBaseInfo(1);  // lowest message number
+    case 'E': return TermHooks.MessageBaseInfo(2);  // highest message number
     case 'F': return NumToStr(ei.MacroCount());
     case 'G':                                          // day of the week
-      return LangText(static_cast<std::uint16_t>(251 + host::CurrentClock().Now().dayOfWeek));
+      return TermHooks.LangText(DayNameText());
     case 'S': {                                        // the day, three letters
-      String day = LangText(static_cast<std::uint16_t>(251 + host::CurrentClock().Now().dayOfWeek));
+      String day = TermHooks.LangText(DayNameText());
       day.truncate(3);
       return day;
     }
-    case 'H': return UserCount();
+    case 'H': return TermHooks.UserCount();
     case 'I': return TimeString();
-    case 'J': return FormatDate(DateString(), 0);
+    case 'J': return TermHooks.FormatDate(DateString(), 0);
     case 'M': return NumToStr(u.MinutesUsed());
     case 'N': return "00";
     case 'O': return NumToStr(ei.TimeLimit());         // minutes left
@@ -193,12 +132,12 @@ String FCode(char letter) {
     case 'C': return "Unknown";
     case 'D': return CallerText(u.DataPhone());
     case 'E': return CallerText(u.VoicePhone());
-    case 'F': return FormatDate(u.LastCallDate(), 0);
+    case 'F': return TermHooks.FormatDate(u.LastCallDate(), 0);
     case 'G': return CallerText(u.LastCallTime());
-    case 'H': return FlagString(u.FlagSet(0));
-    case 'I': return FlagString(u.FlagSet(1));
-    case 'J': return FlagString(u.FlagSet(2));
-    case 'K': return FlagString(u.FlagSet(3));
+    case 'H': return TermHooks.FlagText(u.FlagSet(0));
+    case 'I': return TermHooks.FlagText(u.FlagSet(1));
+    case 'J': return TermHooks.FlagText(u.FlagSet(2));
+    case 'K': return TermHooks.FlagText(u.FlagSet(3));
     case 'L': return NumToStr(u.NetmailCredit());
     case 'M': return NumToStr(u.MsgsPosted());
     case 'N': return NumToStr(u.HighRead());
@@ -218,30 +157,30 @@ String FCode(char letter) {
     case '1': return YesNo(u.Attribute1() & 128);
     case '2': return YesNo(u.Attribute2() & 1);
     case '3': return CallerText(u.Handle());
-    case '4': return FormatDate(u.FirstCallDate(), 0);
-    case '5': return FormatDate(u.BirthDate(), 0);
-    case '6': return FormatDate(u.SubscriptionDate(), 0);
+    case '4': return TermHooks.FormatDate(u.FirstCallDate(), 0);
+    case '5': return TermHooks.FormatDate(u.BirthDate(), 0);
+    case '6': return TermHooks.FormatDate(u.SubscriptionDate(), 0);
     case '8': return YesNo(u.Attribute2() & 2);    // AVATAR
     case ';': return YesNo(u.Attribute2() & 4);
     case '(': return YesNo(u.Attribute2() & 128);
-    case '<': return LangText(static_cast<std::uint16_t>(476 + u.DateFormat()));
+    case '<': return TermHooks.LangText(static_cast<std::uint16_t>(476 + u.DateFormat()));
     case '=': return YesNo(!u.ForwardTo().empty());
-    case '>': return u.ForwardTo().empty() ? LangText(489) : CallerText(u.ForwardTo());
+    case '>': return u.ForwardTo().empty() ? TermHooks.LangText(489) : CallerText(u.ForwardTo());
     case '?': return Ratio(u.Downloads(), u.Uploads());
     case '@': return Ratio(u.DownloadsK(), u.UploadsK());
     case '[': return NumToStr(ei.DownloadLimit());
-    case '\\': return CurrentLanguageName();
+    case '\\': return TermHooks.LanguageName();
     case ']': return CallerText(u.Comment());
     case '$': return CallerText(u.Address1());
     case '%': return CallerText(u.Address2());
     case '&': return CallerText(u.Address3());
-    case '\'': return LangText(static_cast<std::uint16_t>(651 + u.Sex()));
+    case '\'': return TermHooks.LangText(static_cast<std::uint16_t>(651 + u.Sex()));
     case '!': {
       char protocol = u.DefaultProtocol();
       return String(std::string_view(&protocol, 1));
     }
-    case '#': return GroupName("FGROUPS.RA", u.FileGroup());
-    case ')': return GroupName("MGROUPS.RA", u.MsgGroup());
+    case '#': return TermHooks.GroupName("FGROUPS.RA", u.FileGroup());
+    case ')': return TermHooks.GroupName("MGROUPS.RA", u.MsgGroup());
     case '*': return NumToStr(u.FileGroup());
     case '+': return NumToStr(u.MsgGroup());
     default: return {};
@@ -258,10 +197,7 @@ void ShowNamedFile() {
   MacroCodes.FileNameBuffer.clear();
   MacroCodes.fileNameCollecting = MacroCodes.fileNameOverflow = false;
   if (!usable) return;
-  if (Display.DisplayActive)
-    DisplayFile(name, "", Display.DisplayPaging);
-  else
-    DisplayFile(name, "sS", 1);
+  TermHooks.ShowFile(name);
 }
 
 void RunCollectedCommand() {
@@ -272,7 +208,7 @@ void RunCollectedCommand() {
   if (!usable) return;
   ScreenSave saved = SaveScreenRegion(1, 1, 80, 25);
   console::ClrScr();
-  RunCommand(command);
+  TermHooks.RunCommand(command);
   RestoreScreenRegion(std::move(saved));
 }
 
@@ -334,7 +270,7 @@ String ExpandMacroChar(char c) {
     if (m.TextNumberBuffer.size() < 3) return {};
     m.textNumberCollecting = false;
     std::int32_t n = StrToLong(m.TextNumberBuffer);
-    return n >= 0 && n <= 0xFFFF ? LangText(static_cast<std::uint16_t>(n)) : String();
+    return n >= 0 && n <= 0xFFFF ? TermHooks.LangText(static_cast<std::uint16_t>(n)) : String();
   }
   if (m.MacroPending != 0) {
     char prefix = m.MacroPending;
@@ -343,7 +279,7 @@ String ExpandMacroChar(char c) {
   }
   switch (c) {
     case 0x01:  // ^A: wait for Enter
-      DoorReadKeyIn("\x0d");
+      TermHooks.ReadKeyIn("\x0d");
       return {};
     case kMacroF:
     case kMacroK:
@@ -353,7 +289,7 @@ String ExpandMacroChar(char c) {
       SendToCaller("\x07");
       return {};
     case 0x17:  // ^W: a pause of one second
-      DoorDelay(1000);
+      TermHooks.Delay(1000);
       return {};
     case 0x18:  // ^X: a command up to "|", when the board allows them
       if (ConfigRa.AllowCommands() != 0 && !m.untrustedText) {

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 
-#include "kit/term/macros.h"
 #include "util/pstring.h"
 
 constexpr char kMacroF = 0x06;  // ^F
@@ -37,7 +36,19 @@ extern MacroCodesState MacroCodes;
 
 void ResetMacroCodes();
 
-// ExpandMacroChar and MacroMeasureText (macros.h) are defined here.
+// The text that replaces one output character the colour codes did not take.
+// Anything it sends to the caller goes through SendToCaller or standard
+// output (text_device.h), so that it stays in order with the text around it.
+String ExpandMacroChar(char c);
+
+// The text a macro code (prefix ^F or ^K, then its letter) yields, for
+// measuring a centred line only: a code that acts yields "" and does not act.
+String MacroMeasureText(char prefix, char letter);
+
+// True when ExpandMacroChar(c) would return c itself and do nothing else (no
+// code pending or collecting, c not a control character it acts on): the
+// text device then skips the call, the one cost on every output byte.
+bool MacroPassesThrough(char c);
 
 // Around text that other callers wrote: on, ^X, ^K! and ^KX are dropped;
 // off again, a code the text left unfinished is dropped too, so that it

@@ -11,7 +11,6 @@ struct RemoteTerminalState {
   bool AnsiMode = false;         // the caller's terminal takes ANSI
   bool AvatarMode = false;       // the caller's terminal takes AVATAR (wins over ANSI)
   std::uint8_t RemoteAttr = 7;   // attribute the caller's terminal is known to use
-  bool ShowingNodeMessages = false;  // a clear inside a shown message must not show the file again
 };
 
 extern RemoteTerminalState Terminal;
@@ -33,5 +32,3 @@ void DoorGotoXY(int x, int y);
 void DoorClrScr();
 void DoorClrEol();
 void DoorRepeatChar(char c, std::uint8_t k);
-// Shows and erases the messages other nodes left for this one.
-void ShowNodeMessages();

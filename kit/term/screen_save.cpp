@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "kit/session/drop_files.h"
-#include "kit/session/status_bar.h"
-#include "kit/term/console.h"
+#include "kit/core/board_images.h"
+#include "kit/core/console.h"
 #include "kit/term/remote_sequences.h"
+#include "kit/term/term_hooks.h"
 
 namespace ss = screen_save;
 
@@ -61,7 +61,7 @@ void RestoreScreenRegion(ScreenSave&& save) {
   const bool whole = w + h == kScreenCols + kScreenRows && page >= 1 && page <= 10;
   // Switching the bar off blanks rows 24-25, so that comes before the
   // cells, which hold what the door had there.
-  if (whole && page == 10) ShowStatusBar(20);
+  if (whole && page == 10) TermHooks.ShowStatusBar(20);
 
   console::GotoXY(x, y);
   console::SetTextAttr(s[ss::kAttr]);
@@ -72,7 +72,7 @@ void RestoreScreenRegion(ScreenSave&& save) {
   console::MarkDirty();
 
   if (whole) {
-    if (page != 10) ShowStatusBar(static_cast<std::uint8_t>(page + 10));  // drawn afresh
+    if (page != 10) TermHooks.ShowStatusBar(static_cast<std::uint8_t>(page + 10));  // drawn afresh
     console::GotoXY(x, y);  // again: the window may have changed under the first move
   }
 }

@@ -7,15 +7,15 @@
 #include <iostream>
 #include <streambuf>
 
-#include "kit/session/key_input.h"
-#include "kit/session/session_state.h"
-#include "kit/term/console.h"
+#include "kit/core/console.h"
+#include "kit/core/multitasker.h"
+#include "kit/core/session_state.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
-#include "kit/term/macros.h"
+#include "kit/term/macro_codes.h"
 #include "kit/term/remote_sequences.h"
-#include "util/multitasker.h"
+#include "kit/term/term_hooks.h"
 #include "util/text.h"
 
 TextDeviceState TextDevice;
@@ -75,7 +75,7 @@ class DoorDevice final : public std::streambuf {
     std::memcpy(piece.data(), buffer_.data(), n);
     fill_ = 0;
     DeviceWriteBuffer(std::string_view(piece.data(), n));
-    if (Session.KitActive) DoorKeyPressed();  // one poll per piece; the result is not used
+    if (Session.KitActive) TermHooks.KeyPressed();  // one poll per piece; the result is not used
   }
 
  protected:
@@ -222,14 +222,14 @@ void CentreLine(String m) {
 // Reads a waiting key while stop keys are set; a stop key stops the output
 // and goes back to the front of the queue it came from. True for a stop key.
 bool TakeStopKey() {
-  if (!DoorKeyPressed()) return false;
-  char k = DoorReadKey();
+  if (!TermHooks.KeyPressed()) return false;
+  char k = TermHooks.ReadKey();
   if (k == '\0') {
-    DoorReadKey();  // an extended key: both bytes are dropped
+    TermHooks.ReadKey();  // an extended key: both bytes are dropped
     return false;
   }
   if (TextDevice.StopKeys.find(k) == std::string_view::npos) return false;
-  PutBackKey(k, KeyInput.LastKeyWasLocal);
+  TermHooks.PutBackKey(k);
   return true;
 }
 
@@ -341,14 +341,14 @@ void SetStopKeys(std::string_view keys) {
 
 bool CheckStop() {
   const String& stop = TextDevice.StopKeys;
-  if (stop.empty()) return DoorKeyPressed();
+  if (stop.empty()) return TermHooks.KeyPressed();
   if (stop[0] == '\0') return true;
   return TakeStopKey();
 }
 
 char AcknowledgeStop() {
   while (!CheckStop()) ReleaseTimeSlice();
-  char k = DoorReadKey();
+  char k = TermHooks.ReadKey();
   if (!Session.LocalMode) PurgeOutput();
   TextDevice.StopKeys.clear();
   return k;

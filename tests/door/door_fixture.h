@@ -17,29 +17,32 @@
 
 #include "door/browse.h"
 #include "door/credits.h"
+#include "door/list_screen.h"
+#include "door/press_enter.h"
+#include "door/config.h"
 #include "door/door_entry.h"
 #include "door/search.h"
 #include "door/user_file.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
-#include "kit/session/kit_dirs.h"
-#include "kit/session/runtime.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/runtime.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
+#include "kit/core/session_state.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
-#include "tests/support/door_state.h"
-#include "tests/support/kit_state.h"
+#include "door/door_reset.h"
+#include "kit/session/kit_reset.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_assert.h"
-#include "util/multitasker.h"
+#include "kit/core/multitasker.h"
 
 namespace door_test {
 
@@ -117,12 +120,12 @@ class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clock.keyboard = &keyboard;
-    kitstate::ResetKitState();
+    ResetKit();
     ResetMultitasker();
     // A plain terminal cannot move the cursor up: the door's screens are
     // drawn for callers with ANSI (or AVATAR).
     Terminal.AnsiMode = true;
-    doorstate::ResetDoorState();
+    ResetDoor();
     char tmpl[] = "/tmp/vok_doorXXXXXX";
     dir = mkdtemp(tmpl);
     KitDirs.ProgramDir = (dir + "/").c_str();

@@ -17,7 +17,7 @@
 #include "tests/door/door_program_fixture.h"
 #include "tests/door/door_fixture.h"
 #include "tests/kit/session/start_fixture.h"
-#include "tests/support/door_state.h"
+#include "door/door_reset.h"
 
 namespace door_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "door/user_file.h"
 #include "tests/door/door_fixture.h"
 #include "tests/kit/session/start_fixture.h"
-#include "tests/support/door_state.h"
+#include "door/door_reset.h"
 
 namespace door_test {
 
@@ -19,7 +19,7 @@ class DoorProgramTest : public startfix::StartTest {
  protected:
   void SetUp() override {
     StartTest::SetUp();
-    doorstate::ResetDoorState();
+    ResetDoor();
     keyboard = ScriptKeyboard{};
     script.keyboard = &keyboard;
     script.now = clock.now;

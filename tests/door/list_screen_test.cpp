@@ -4,6 +4,7 @@
 
 #include "door/door_text.h"
 #include "door/list_screen.h"
+#include "door/press_enter.h"
 #include "tests/door/door_fixture.h"
 #include "util/text.h"
 
@@ -201,7 +202,7 @@ TEST_F(ListTest, LowerCaseIOpensTheCreditsAtOnce) {
     EXPECT_EQ(RowText(9, 5, 10), "User 1");
     EXPECT_EQ(CharAt(2, 21), '\xb0');
     EXPECT_EQ(SelectedEntry(), "[NEXT]");
-    EXPECT_FALSE(Credits.StopFlag);
+    EXPECT_FALSE(PressEnterPrompt.StopFlag);
     keyboard.Keys("<\r");
   });
   keyboard.Keys(">>i");
@@ -214,7 +215,7 @@ TEST_F(ListTest, PressEnterSetsStopFlagForS) {
     SCOPED_TRACE(key);
     keyboard.Type(key);
     PressEnter();
-    EXPECT_EQ(Credits.StopFlag, UpperChar(key[0]) == 'S');
+    EXPECT_EQ(PressEnterPrompt.StopFlag, UpperChar(key[0]) == 'S');
     EXPECT_TRUE(keyboard.keys.empty());
   }
 }

@@ -4,6 +4,7 @@
 
 #include "door/door_text.h"
 #include "door/list_screen.h"
+#include "door/press_enter.h"
 #include "door/user_info.h"
 #include "tests/door/door_fixture.h"
 #include "tests/support/faulty_files.h"
@@ -249,7 +250,7 @@ TEST_F(SearchTest, SAtAPromptStopsAtOnce) {
     RunSearch("user");
     EXPECT_EQ(seen.pages.size(), std::string(answers).size());
     EXPECT_FALSE(SawEndOfSearch());
-    EXPECT_TRUE(Credits.StopFlag);
+    EXPECT_TRUE(PressEnterPrompt.StopFlag);
     // The browse loop reloads the page; the search itself leaves it.
     EXPECT_EQ(Search.SearchText.str(), "user");
     EXPECT_EQ(RowText(20, 44, 60), kPromptArt);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 #include "platform/monitor_client.h"
 #include "tests/support/fakes.h"
 

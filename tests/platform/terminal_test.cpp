@@ -323,12 +323,12 @@ TEST(ScreenCapture, WrittenOnSignalFromTheWaitAndOnRequest) {
   host::ServiceScreenCapture(c.data());
   EXPECT_EQ(FileText(path), asText(c));
 
-  // From the wait path, through the cell source.
+  // From the wait hook, through the cell source.
   captureCells = c;
   Put(captureCells, 0, 24, "bottom row", 0x9E);
   host::SetCellSource(CaptureCells);
   raise(SIGUSR1);
-  host::LinuxClock().WaitForInput(0);
+  host::ServiceCaptureRequest();
   EXPECT_EQ(FileText(path), asText(captureCells));
 
   Put(c, 0, 0, "exit", 0x07);

@@ -36,7 +36,7 @@
 #include "tests/door/door_fixture.h"
 #include "tests/e2e/door_session.h"
 #include "tests/kit/session/start_fixture.h"
-#include "tests/support/door_state.h"
+#include "door/door_reset.h"
 #include "tests/support/faulty_files.h"
 
 namespace {

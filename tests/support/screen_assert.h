@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 
 namespace screen {
 

@@ -15,14 +15,14 @@
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
-#include "kit/session/kit_dirs.h"
+#include "kit/core/kit_dirs.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
-#include "kit/term/console.h"
+#include "kit/core/session_state.h"
+#include "kit/core/console.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
-#include "tests/support/kit_state.h"
+#include "kit/session/kit_reset.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "tests/support/language_fixture.h"
@@ -56,7 +56,7 @@ class LateKeyboard final : public host::Keyboard {
 class DisplayFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kitstate::ResetKitState();
+    ResetKit();
     ExitInfo.SetTimeLimit(60);
     ExitInfo.User().SetScreenLength(24);
     char tmpl[] = "/tmp/disptest.XXXXXX";

@@ -14,8 +14,8 @@
 
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
-#include "kit/session/kit_dirs.h"
-#include "kit/session/runtime.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/runtime.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fakes.h"
 #include "tests/support/language_fixture.h"

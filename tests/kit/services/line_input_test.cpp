@@ -9,13 +9,13 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
+#include "kit/core/session_state.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
-#include "tests/support/kit_state.h"
+#include "kit/session/kit_reset.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_assert.h"
@@ -88,7 +88,7 @@ class LineInputTest : public ::testing::Test {
 
   // Every piece of state a call touches, as at the start of a session.
   void Fresh() {
-    kitstate::ResetKitState();
+    ResetKit();
     Session.KitActive = true;
     SetPort(0);
     Terminal.AnsiMode = true;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/services/ra_config.h"
-#include "kit/session/kit_dirs.h"
-#include "kit/session/session_state.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/session_state.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fakes.h"
 

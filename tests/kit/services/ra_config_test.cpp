@@ -7,8 +7,8 @@
 
 #include <sstream>
 
-#include "kit/session/kit_dirs.h"
-#include "kit/session/runtime.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/runtime.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/faulty_files.h"
 

@@ -15,7 +15,7 @@
 #include <set>
 #include <thread>
 
-#include "kit/session/runtime.h"
+#include "kit/core/runtime.h"
 #include "tests/kit/session/start_fixture.h"
 #include "tests/support/faulty_files.h"
 

@@ -8,7 +8,7 @@
 #include <deque>
 #include <utility>
 
-#include "kit/session/runtime.h"
+#include "kit/core/runtime.h"
 #include "tests/kit/session/session_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/kit_dirs.h"
+#include "kit/core/kit_dirs.h"
 #include "kit/term/macro_codes.h"
 #include "tests/kit/session/session_fixture.h"
 #include "tests/support/record_args_log.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "kit/session/runtime.h"
+#include "kit/core/runtime.h"
 #include "tests/kit/session/session_fixture.h"
 #include "tests/support/screen_assert.h"
 

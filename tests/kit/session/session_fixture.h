@@ -16,22 +16,22 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
+#include "kit/core/session_state.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
-#include "tests/support/kit_state.h"
+#include "kit/session/kit_reset.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
-#include "util/multitasker.h"
+#include "kit/core/multitasker.h"
 
 namespace session_test {
 
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kitstate::ResetKitState();
+    ResetKit();
     ResetMultitasker();
     char tmpl[] = "/tmp/dolk_sessXXXXXX";
     dir = mkdtemp(tmpl);

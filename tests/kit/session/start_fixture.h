@@ -17,13 +17,13 @@
 #include "kit/session/exit_handler.h"
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
+#include "kit/core/session_state.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
-#include "tests/support/kit_state.h"
+#include "kit/session/kit_reset.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
@@ -34,7 +34,7 @@ namespace startfix {
 class StartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kitstate::ResetKitState();
+    ResetKit();
     link = fakes::FakeLink{};
     for (const std::string& d : {t.node, t.board}) {
       std::filesystem::remove_all(d);

@@ -10,7 +10,7 @@
 
 #include "kit/services/display_file.h"
 #include "kit/services/language.h"
-#include "kit/session/kit_dirs.h"
+#include "kit/core/kit_dirs.h"
 #include "tests/kit/session/session_fixture.h"
 #include "util/small_records.h"
 

@@ -12,15 +12,15 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
-#include "kit/term/console.h"
+#include "kit/core/session_state.h"
+#include "kit/core/console.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
 #include "kit/term/macro_codes.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
-#include "tests/support/kit_state.h"
+#include "kit/session/kit_reset.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_assert.h"
@@ -32,7 +32,7 @@ enum class Caller { kPlain, kAnsi, kAvatar };
 class OutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kitstate::ResetKitState();
+    ResetKit();
     ExitInfo.SetStatusPage(10);
     Session.KitActive = true;
     SetPort(0);

@@ -6,9 +6,10 @@
 #include <array>
 #include <string>
 
-#include "kit/session/drop_files.h"
+#include "kit/core/board_images.h"
+#include "kit/session/kit_reset.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 #include "kit/term/remote_sequences.h"
 #include "tests/support/screen_assert.h"
 #include "util/text.h"
@@ -26,10 +27,7 @@ std::string RowBytes(const Cells& c, int y) {
 class ScreenSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::Reset();
-    ResetStatusBar();
-    ResetRemoteTerminal();
-    ExitInfo = ExitInfoImage{};
+    ResetKit();  // the session's status bar stands behind the restore
   }
   // Every cell of rows from..to gets its own character and attribute.
   static void Paint(int from, int to, int salt) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/session/runtime.h"
+#include "kit/core/runtime.h"
 #include "tests/kit/term/output_fixture.h"
 
 namespace {

@@ -1,47 +1,54 @@
-// Puts every piece of the kit's state back as it is at program load, for a
-// test fixture's SetUp.
-#pragma once
+// Every reset of the kit, in one place.
+#include "kit/session/kit_reset.h"
 
+#include "kit/core/console.h"
+#include "kit/core/kit_dirs.h"
+#include "kit/core/multitasker.h"
+#include "kit/core/session_state.h"
 #include "kit/services/display_file.h"
 #include "kit/services/language.h"
+#include "kit/services/node_messages.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/door_start.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/exit_handler.h"
 #include "kit/session/key_input.h"
-#include "kit/session/kit_dirs.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_state.h"
+#include "kit/session/session_hooks.h"
 #include "kit/session/status_bar.h"
-#include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
 #include "kit/term/macro_codes.h"
 #include "kit/term/remote_sequences.h"
+#include "kit/term/term_hooks.h"
 #include "kit/term/text_device.h"
 
-namespace kitstate {
-
-inline void ResetKitState() {
+void ResetKit() {
+  // Core.
   console::Reset();
-  ResetKeyInput();
-  ResetSessionClock();
+  ResetMultitasker();
   ResetSessionState();
+  ResetKitDirs();
+  ResetRaConfig();   // the CONFIG.RA and MODEM.RA images with the services' state
+  ResetDropFiles();  // the EXITINFO.BBS image with the session's drop-file state
+  // Term.
+  ResetTermHooks();
   ResetRemoteLink();
   ResetRemoteTerminal();
   ResetLocalAnsi();
   ResetLocalAvatar();
   ResetTextDevice();
   ResetMacroCodes();
-  ResetStatusBar();
+  // Services.
   ResetLanguage();
   ResetDisplayFile();
-  ResetKitDirs();
-  ResetDropFiles();
-  ResetRaConfig();
+  ResetNodeMessages();
+  // Session.
+  ResetKeyInput();
+  ResetSessionClock();
+  ResetStatusBar();
   ResetExitState();
   ResetDoorStart();
+  InstallSessionHooks();
 }
-
-}  // namespace kitstate

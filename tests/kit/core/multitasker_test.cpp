@@ -1,12 +1,12 @@
 // Multitasker detection and the time-slice release with its pre-wait hooks.
-#include "util/multitasker.h"
+#include "kit/core/multitasker.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "kit/session/runtime.h"
-#include "kit/term/console.h"
+#include "kit/core/runtime.h"
+#include "kit/core/console.h"
 #include "tests/support/fakes.h"
 
 namespace {

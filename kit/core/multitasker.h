@@ -4,8 +4,10 @@
 // On this host the screen is the console's cell buffer (segment 0xB800 stands
 // for it) and no multitasker answers, so detection always gives the colour
 // adapter's segment and no multitasker. ReleaseTimeSlice blocks in the host
-// for at most one tick, after running the pre-wait hooks that hand pending
-// output (the local screen, the caller's link) on before the door sleeps.
+// for at most one tick, after running the pre-wait hooks: the one registry of
+// work that must run before the door sleeps (the local screen presented, the
+// caller's output handed on, the monitors served, a screen capture the
+// signal asked for).
 #pragma once
 
 #include <array>
@@ -34,6 +36,9 @@ void DetectMultitasker();
 // already registered is not added twice; a ninth distinct hook is a program
 // fault and ends the program with run-time error 204.
 void AddPreWaitHook(PreWaitHook hook);
+// Takes a hook out again (the monitor server when it stops); others keep
+// their order.
+void RemovePreWaitHook(PreWaitHook hook);
 
 // Runs the pre-wait hooks, then blocks until input may be waiting or one
 // tick (55 ms) has passed.

@@ -1,9 +1,11 @@
 // The local console's operations over the cell buffer.
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "kit/core/multitasker.h"
+#include "kit/core/runtime.h"
 #include "platform/host.h"
 
 ConsoleState Console;
@@ -180,7 +182,7 @@ bool KeyPressed() {
 char ReadKey() {
   while (!host::CurrentKeyboard().KeyWaiting()) {
     Present(true);
-    host::CurrentClock().WaitForInput(55);
+    ReleaseTimeSlice();
   }
   return static_cast<char>(host::CurrentKeyboard().ReadKey());
 }
@@ -202,3 +204,16 @@ void Present(bool force) {
 }
 
 }  // namespace console
+
+void FastWrite(int col0, int row0, std::string_view text) {
+  if (row0 > kScreenRows - 1) RunError(255);
+  if (row0 < 0 || col0 < 0 || col0 >= kScreenCols) return;  // outside every caller's use
+  std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(kScreenCols - col0));
+  std::uint8_t* cell = console::CellAt(col0, row0);
+  const std::uint8_t attr = console::TextAttr();
+  for (std::size_t i = 0; i < n; ++i) {
+    cell[2 * i] = static_cast<std::uint8_t>(text[i]);
+    cell[2 * i + 1] = attr;
+  }
+  console::MarkDirty();
+}

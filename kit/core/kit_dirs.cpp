@@ -1,10 +1,10 @@
 // The kit's directories and path rules.
-#include "kit/session/kit_dirs.h"
+#include "kit/core/kit_dirs.h"
 
 #include <iostream>
 #include <string>
 
-#include "kit/session/runtime.h"
+#include "kit/core/runtime.h"
 #include "platform/host.h"
 #include "util/text.h"
 

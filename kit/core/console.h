@@ -78,3 +78,8 @@ void NoSound();
 void Present(bool force = false);
 
 }  // namespace console
+
+// Writes text into the local screen's cells at 0-based (col0, row0) in the
+// console's current attribute, without moving the cursor; the text is cut at
+// column 80. A row above 24 is run-time error 255.
+void FastWrite(int col0, int row0, std::string_view text);

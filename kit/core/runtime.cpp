@@ -1,5 +1,5 @@
 // Halts and run-time errors, carried to main by exceptions.
-#include "kit/session/runtime.h"
+#include "kit/core/runtime.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // The local console's operations on the cell buffer.
-#include "kit/term/console.h"
+#include "kit/core/console.h"
 
 #include <gtest/gtest.h>
 

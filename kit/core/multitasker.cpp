@@ -1,10 +1,10 @@
 // Multitasker detection and the time-slice release.
-#include "util/multitasker.h"
+#include "kit/core/multitasker.h"
 
 #include <algorithm>
 
-#include "kit/session/runtime.h"
-#include "kit/term/console.h"
+#include "kit/core/console.h"
+#include "kit/core/runtime.h"
 #include "platform/host.h"
 
 MultitaskerState Multitasker;
@@ -29,6 +29,14 @@ void AddPreWaitHook(PreWaitHook hook) {
   if (std::find(Multitasker.hooks.begin(), used, hook) != used) return;
   if (Multitasker.hookCount == Multitasker.hooks.size()) RunError(kInvalidPointer);
   Multitasker.hooks[Multitasker.hookCount++] = hook;
+}
+
+void RemovePreWaitHook(PreWaitHook hook) {
+  auto used = Multitasker.hooks.begin() + static_cast<std::ptrdiff_t>(Multitasker.hookCount);
+  auto it = std::find(Multitasker.hooks.begin(), used, hook);
+  if (it == used) return;
+  std::copy(it + 1, used, it);
+  Multitasker.hooks[--Multitasker.hookCount] = nullptr;
 }
 
 void ReleaseTimeSlice() {

@@ -1,5 +1,5 @@
 // The one instance of the session flags.
-#include "kit/session/session_state.h"
+#include "kit/core/session_state.h"
 
 SessionState Session;
 

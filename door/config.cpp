@@ -1,0 +1,172 @@
+// VOK_USER.CFG read into DoorConfig.
+#include "door/config.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "kit/core/kit_dirs.h"
+#include "kit/core/runtime.h"
+#include "platform/host.h"
+#include "util/text.h"
+
+DoorConfiguration DoorConfig;
+
+void ResetDoorConfig() { DoorConfig = DoorConfiguration{}; }
+
+bool ShowHandles() { return UpperChar(DoorConfig.UseHandles) == 'Y'; }
+
+namespace {
+
+constexpr char kEofMark = 26;  // ^Z ends a text file wherever it stands
+
+// The text file reader: lines ended by CR LF (a lone CR or LF ends one too),
+// and the whole file ended by its size or by ^Z. The bytes come from a text
+// held whole or from an open file, a block at a time as they are needed, so
+// that lines of any length are skipped without holding them.
+struct ConfigReader {
+  std::string_view text;                  // the bytes at hand
+  host::FileHandle file = host::kNoFile;  // more bytes after text; kNoFile: none
+  std::size_t pos = 0;                    // the next byte of text
+  std::array<char, 512> block{};          // the file's bytes at hand
+
+  // Brings the next byte to text[pos]; false at the end of the bytes.
+  bool Fill() {
+    if (pos < text.size()) return true;
+    if (file == host::kNoFile) return false;
+    host::Files& files = host::CurrentFiles();
+    std::size_t got = 0;
+    const int err = files.Read(file, block.data(), block.size(), got);
+    if (err != host::kOk) RunError(err);  // the file is closed by ReadConfig
+    if (got == 0) {
+      file = host::kNoFile;
+      return false;
+    }
+    text = std::string_view(block.data(), got);
+    pos = 0;
+    return true;
+  }
+
+  bool AtEnd() { return !Fill() || text[pos] == kEofMark; }
+
+  // Skips the rest of the line and its line end.
+  void SkipLine() {
+    while (!AtEnd() && text[pos] != '\r' && text[pos] != '\n') ++pos;
+    if (!AtEnd() && text[pos] == '\r') ++pos;
+    if (!AtEnd() && text[pos] == '\n') ++pos;
+  }
+
+  // The whole line (cut to 255 characters); empty at the end of the file.
+  String Line() {
+    String s;
+    while (!AtEnd() && text[pos] != '\r' && text[pos] != '\n') {
+      if (s.size() < s.capacity()) s += text[pos];
+      ++pos;
+    }
+    SkipLine();
+    return s;
+  }
+
+  // The line's first character, then the rest of the line is skipped.
+  char FirstChar() {
+    char c = AtEnd() ? '\0' : text[pos];
+    SkipLine();
+    return c;
+  }
+
+  // A number: blanks and line ends before it are skipped, it ends at the
+  // next byte of code 32 or below, and the rest of its line is skipped.
+  // False when the file ends before any character of it.
+  bool Number(std::int32_t& value) {
+    while (!AtEnd() && static_cast<std::uint8_t>(text[pos]) <= 32) ++pos;
+    if (AtEnd()) return false;
+    // Leading zeros of a decimal number are dropped as they come, so that
+    // any number fits the token; a longer token is no number.
+    std::string token;
+    bool tooLong = false;
+    while (!AtEnd() && static_cast<std::uint8_t>(text[pos]) > 32) {
+      const char c = text[pos++];
+      const bool zeroSoFar = token == "0" || token == "+0" || token == "-0";
+      if (zeroSoFar && c >= '0' && c <= '9') token.back() = c;
+      else if (token.size() < kMaxToken) token += c;
+      else tooLong = true;
+    }
+    if (tooLong || !ParseNumber(token, value)) RunError(106);
+    SkipLine();
+    return true;
+  }
+  static constexpr std::size_t kMaxToken = 16;  // longer than any number
+
+  // An optional sign and decimal digits, or "$" and hexadecimal digits, in
+  // 32 bits (hexadecimal wraps as a 32-bit pattern).
+  static bool ParseNumber(std::string_view t, std::int32_t& value) {
+    bool negative = false;
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    if (i < t.size() && t[i] == '$') {
+      ++i;
+      if (i == t.size() || t.size() - i > 8) return false;
+      std::uint32_t v = 0;
+      for (; i < t.size(); ++i) {
+        auto d = HexDigits.find(UpperChar(t[i]));
+        if (d == std::string_view::npos) return false;
+        v = v << 4 | static_cast<std::uint32_t>(d);
+      }
+      value = static_cast<std::int32_t>(negative ? 0u - v : v);
+      return true;
+    }
+    if (i == t.size()) return false;
+    std::int64_t v = 0;
+    for (; i < t.size(); ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      v = v * 10 + (t[i] - '0');
+      if (v > 2147483648LL) return false;
+    }
+    if (negative) v = -v;
+    if (v > INT32_MAX || v < INT32_MIN) return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
+  }
+};
+
+// The six lines into DoorConfig.
+void ReadLines(ConfigReader& r) {
+  std::int32_t n = 0;
+  DoorConfig.BbsPath = r.Line();
+  // Without its level line the private fields stay hidden from everyone; a
+  // level written as 0 shows them to everyone, as it says.
+  DoorConfig.PrivateLevel = r.Number(n) ? n : kNoPrivateLevel;
+  DoorConfig.UseHandles = r.FirstChar();
+  n = 0;
+  r.Number(n);
+  DoorConfig.ListColour = static_cast<std::int16_t>(n);
+  DoorConfig.HiddenText = r.Line();
+  n = 0;
+  r.Number(n);
+  DoorConfig.ListStyle = static_cast<std::int16_t>(n);
+}
+
+}  // namespace
+
+void ParseConfig(std::string_view text) {
+  ConfigReader r{text};
+  ReadLines(r);
+}
+
+void ReadConfig() {
+  ResetDoorConfig();
+  host::Files& files = host::CurrentFiles();
+  host::FileHandle f = host::kNoFile;
+  CheckIo(files.Open(KitDirs.ProgramDir + "VOK_USER.CFG", host::open_mode::kRead, f));
+  // Read as far as line 6 ends, a block at a time; nothing after it is read.
+  ConfigReader r;
+  r.file = f;
+  try {
+    ReadLines(r);
+  } catch (const RunTimeErrorExit&) {
+    files.Close(f);  // a bad number or a read error: the file is not left open
+    throw;
+  }
+  CheckIo(files.Close(f));
+}
+

@@ -1,0 +1,19 @@
+// Every reset of the door, in one place.
+#include "door/door_reset.h"
+
+#include "door/browse.h"
+#include "door/config.h"
+#include "door/press_enter.h"
+#include "door/search.h"
+#include "door/user_file.h"
+#include "door/user_info.h"
+
+void ResetDoor() {
+  ResetDoorConfig();
+  ResetUserList();
+  ResetBar();
+  ResetPressEnter();
+  ResetSearch();
+  ResetRecordScan();
+  ResetUserInfo();
+}

@@ -1,0 +1,7 @@
+// The one reset of the door's own state, beside the kit's ResetKit.
+#pragma once
+
+// Every piece of the door's state back as it is at program load: the
+// configuration, the page buffer and the open user file, the bar, the
+// prompt, the search and the information screen.
+void ResetDoor();

@@ -1,0 +1,6 @@
+// The one instance of each board image.
+#include "kit/core/board_images.h"
+
+ConfigRaImage ConfigRa;
+ModemRaImage ModemRa;
+ExitInfoImage ExitInfo;
