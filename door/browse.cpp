@@ -68,7 +68,7 @@ void Act() {
       }
       DrawFooter();
       break;
-    case kExit: EndScreen();
+    case kExit: EndScreen();  // never returns
     case kSecret:
       CreditsScreen();
       DrawFooter();
@@ -101,10 +101,11 @@ void DrawBar() {
 
 void MoveBar(char key) {
   switch (key) {
-    case 'K':  // scan code of the left cursor key
+    // The cursor keys' scan codes; typed as letters (K, M) they move the bar too.
+    case static_cast<char>(scan::kLeft):
       Bar.BarPos = Bar.BarPos - 1 < kNext ? kExit : Bar.BarPos - 1;
       break;
-    case 'M':  // scan code of the right cursor key
+    case static_cast<char>(scan::kRight):
       Bar.BarPos = Bar.BarPos + 1 > kExit ? kNext : Bar.BarPos + 1;
       break;
     case 'i': Bar.BarPos = kSecret; break;

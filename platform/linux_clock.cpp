@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "util/ticks.h"
 
 namespace host {
 namespace {
@@ -47,7 +48,7 @@ double MonotonicSeconds() {
 
 class LinuxClockImpl final : public Clock {
  public:
-  LinuxClockImpl() : start_(MonotonicSeconds()), rate_(18.2 * TickScale()) {}
+  LinuxClockImpl() : start_(MonotonicSeconds()), rate_(kTicksPerSecond * TickScale()) {}
 
   std::uint32_t Ticks() override {
     // 18.2 ticks a second (times the scale) from program start; the first

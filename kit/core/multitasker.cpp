@@ -6,12 +6,12 @@
 #include "kit/core/console.h"
 #include "kit/core/runtime.h"
 #include "platform/host.h"
+#include "util/ticks.h"
 
 MultitaskerState Multitasker;
 
 namespace {
 constexpr std::uint16_t kColourSegment = 0xB800;
-constexpr unsigned kOneTickMs = 55;
 constexpr int kInvalidPointer = 204;  // the run time's error for a broken pointer operation
 }  // namespace
 
@@ -41,5 +41,5 @@ void RemovePreWaitHook(PreWaitHook hook) {
 
 void ReleaseTimeSlice() {
   for (std::size_t i = 0; i < Multitasker.hookCount; ++i) Multitasker.hooks[i]();
-  host::CurrentClock().WaitForInput(kOneTickMs);
+  host::CurrentClock().WaitForInput(kTickMs);
 }

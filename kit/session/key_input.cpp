@@ -13,6 +13,7 @@
 #include "kit/session/status_bar.h"
 #include "kit/term/link.h"
 #include "platform/host.h"
+#include "util/ticks.h"
 
 KeyInputState KeyInput;
 
@@ -251,10 +252,10 @@ bool DoorKeyPressed() {
   }
   bool result = !KeyInput.LocalKeyQueue.empty() || !KeyInput.RemoteKeyQueue.empty();
   if (result) KeyInput.InactivityTicks = KeyInput.InactivityMark = 0;
-  if (static_cast<std::uint16_t>(KeyInput.InactivityTicks - KeyInput.InactivityMark) > 1092) {
+  if (static_cast<std::uint16_t>(KeyInput.InactivityTicks - KeyInput.InactivityMark) > kTicksPerMinute) {
     KeyInput.InactivityMark = KeyInput.InactivityTicks;
     if (KeyInput.InactivityHandler &&
-        KeyInput.InactivityHandler(static_cast<std::uint16_t>(KeyInput.InactivityTicks / 1092))) {
+        KeyInput.InactivityHandler(static_cast<std::uint16_t>(KeyInput.InactivityTicks / kTicksPerMinute))) {
       WriteLog("Keyboard inactivity timeout. User disconnected.");
       SetDtr(false);
       Halt(0);
@@ -298,7 +299,7 @@ void DoorDelay(unsigned ms) {
     console::Delay(ms);
     return;
   }
-  std::uint32_t ticks = (ms + 27) / 55;
+  std::uint32_t ticks = TicksForMs(ms);
   std::uint32_t target = host::CurrentClock().Ticks() + ticks;
   while (host::CurrentClock().Ticks() < target) {
     DoorKeyPressed();

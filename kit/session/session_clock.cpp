@@ -16,14 +16,13 @@
 #include "kit/term/link.h"
 #include "platform/host.h"
 #include "util/text.h"
+#include "util/ticks.h"
 
 SessionClockState SessionClock;
 
 void ResetSessionClock() { SessionClock = SessionClockState{}; }
 
 namespace {
-
-constexpr std::uint16_t kTicksPerMinute = 1092;
 
 // Marks a minute deduction in progress for as long as it runs, also when it
 // ends the program by a throw.
