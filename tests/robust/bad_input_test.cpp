@@ -37,7 +37,7 @@
 #include "tests/support/door_state.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fakes.h"
-#include "tests/support/language_fixture.h"
+#include "tools/lib/language_writer.h"
 
 namespace {
 
