@@ -67,11 +67,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/language_writer.h"
 #include "util/board_config.h"
 #include "util/exit_info.h"
 #include "util/small_records.h"
 #include "util/user_record.h"
-#include "tests/support/language_fixture.h"
 
 namespace {
 

@@ -108,8 +108,14 @@ class DrawnTerminal {
   DrawnTerminal(const DrawnTerminal&) = delete;
   DrawnTerminal& operator=(const DrawnTerminal&) = delete;
 
+  // Feeds the bytes of one read. libvterm turns a character split across
+  // two writes into U+FFFD when text comes before it in the first, so a
+  // character the read cut short waits for the rest in the next read.
   void Feed(std::string_view utf8) {
-    if (!utf8.empty()) vterm_input_write(vt_, utf8.data(), utf8.size());
+    pending_.append(utf8);
+    std::size_t whole = WholeCharacters(pending_);
+    if (whole > 0) vterm_input_write(vt_, pending_.data(), whole);
+    pending_.erase(0, whole);
   }
 
   PcScreen Screen() const {
@@ -148,9 +154,23 @@ class DrawnTerminal {
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
     return p;
   }
+  // The length of s up to a character it ends in the middle of: a lead byte
+  // among the last three bytes with fewer continuation bytes after it than
+  // it announces. Anything else (ASCII, a stray continuation byte, a byte
+  // that cannot start a character) goes through at once.
+  static std::size_t WholeCharacters(std::string_view s) {
+    for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+      auto b = static_cast<std::uint8_t>(s[s.size() - back]);
+      if ((b & 0xC0) == 0x80) continue;
+      std::size_t length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+      return back < length ? s.size() - back : s.size();
+    }
+    return s.size();
+  }
 
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  std::string pending_;  // the start of a character the last read cut short
 };
 
 // Takes telnet commands out of a stream (answering none of them): IAC IAC

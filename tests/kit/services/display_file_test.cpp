@@ -25,7 +25,7 @@
 #include "kit/session/kit_reset.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
-#include "tests/support/language_fixture.h"
+#include "tools/lib/language_writer.h"
 
 namespace {
 

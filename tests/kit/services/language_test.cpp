@@ -18,7 +18,7 @@
 #include "kit/core/runtime.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fakes.h"
-#include "tests/support/language_fixture.h"
+#include "tools/lib/language_writer.h"
 
 namespace {
 

@@ -1,9 +1,12 @@
 // A fixture for the output path: fake host services, the kit in kit mode on
-// port 0 with the door text device as standard output.
+// port 0 with the door text device as standard output, and a program
+// directory of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -11,6 +14,7 @@
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
+#include "kit/core/kit_dirs.h"
 #include "kit/session/session_clock.h"
 #include "kit/core/session_state.h"
 #include "kit/core/console.h"
@@ -31,8 +35,20 @@ enum class Caller { kPlain, kAnsi, kAvatar };
 
 class OutputTest : public ::testing::Test {
  protected:
+  // The kit's own log (a lost carrier, say) goes into the program directory;
+  // the directory lives as long as the test, however often SetUp runs.
+  OutputTest() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "dolk_output_XXXXXX").string();
+    if (mkdtemp(tmpl.data())) programDir = tmpl + "/";
+    else ADD_FAILURE() << "mkdtemp";
+  }
+  ~OutputTest() override {
+    std::error_code ec;
+    if (!programDir.empty()) std::filesystem::remove_all(programDir, ec);
+  }
   void SetUp() override {
     ResetKit();
+    KitDirs.ProgramDir = programDir.c_str();
     ExitInfo.SetStatusPage(10);
     Session.KitActive = true;
     SetPort(0);
@@ -60,6 +76,7 @@ class OutputTest : public ::testing::Test {
   host::ScopedHost<host::Keyboard> g2{keyboard};
   host::ScopedHost<host::Screen> g3{screenFake};
   host::ScopedLink g4{link};
+  std::string programDir;  // ends in "/"
 };
 
 }  // namespace testing_output

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "kit/core/runtime.h"
 #include "tests/kit/term/output_fixture.h"
 
@@ -174,6 +178,9 @@ TEST_F(TextDeviceTest, AHaltWhileWritingReachesTheWriter) {
   link.carrier = false;
   EXPECT_THROW(Write("x"), ProgramHalt);
   EXPECT_EQ(screen::CharAt(1, 1), 'x');
+  std::ifstream log(programDir + "DOLK.LOG", std::ios::binary);
+  std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("Carrier lost."), std::string::npos) << logged;
   link.carrier = true;
   InstallDoorDevice();  // the stream is usable again
   Write("y");

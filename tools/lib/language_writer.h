@@ -1,4 +1,4 @@
-// Writers of a board's language files for tests and fixture boards: compiled
+// Writers of a board's language files for make_board and the tests: compiled
 // language files from a plain list of numbered texts, and LANGUAGE.RA records.
 #pragma once
 

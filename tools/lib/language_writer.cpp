@@ -1,5 +1,5 @@
 // Writers of compiled language files and LANGUAGE.RA records.
-#include "tests/support/language_fixture.h"
+#include "tools/lib/language_writer.h"
 
 #include <algorithm>
 #include <fstream>
