@@ -2,6 +2,7 @@
 #include "door/door_reset.h"
 
 #include "door/browse.h"
+#include "door/command_line.h"
 #include "door/config.h"
 #include "door/press_enter.h"
 #include "door/search.h"
@@ -9,6 +10,7 @@
 #include "door/user_info.h"
 
 void ResetDoor() {
+  ResetDoorOptions();
   ResetDoorConfig();
   ResetUserList();
   ResetBar();

@@ -1,0 +1,31 @@
+// The program's command line, read with getopt_long before anything starts.
+//
+// Options are given in one table (command_line.cpp); each either asks for an
+// answer that ends the program at once (--help, --version) or sets a field
+// of DoorOptions for start-up to use. An unknown option, or one missing its
+// argument, prints the usage on standard error and ends with status 2.
+#pragma once
+
+#include <iosfwd>
+
+struct DoorOptionsState {
+  bool Help = false;     // --help: print the usage and end
+  bool Version = false;  // --version: print the version and end
+};
+
+extern DoorOptionsState DoorOptions;
+
+void ResetDoorOptions();
+
+// The outcome of reading the command line.
+struct CommandLineResult {
+  bool run = true;  // false: the program ends with exitCode, nothing started
+  int exitCode = 0;
+};
+
+// Reads argv into DoorOptions. --help and --version write to out and end
+// with 0; a mistake writes its message and the usage to err and ends with 2.
+CommandLineResult ReadCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+// The usage text, ending in a line end.
+void WriteUsage(std::ostream& os);
