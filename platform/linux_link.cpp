@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/link.h"
+#include "platform/serial_driver.h"
 #include "util/cp437.h"
 
 namespace host {

@@ -14,7 +14,7 @@
 #include "kit/term/console.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
-#include "platform/link.h"
+#include "platform/serial_driver.h"
 #include "kit/term/text_device.h"
 #include "platform/host.h"
 #include "util/text.h"

@@ -8,7 +8,7 @@
 #include "kit/session/session_state.h"
 #include "kit/term/console.h"
 #include "platform/host.h"
-#include "platform/link.h"
+#include "platform/serial_driver.h"
 
 RemoteLinkState RemoteLink;
 

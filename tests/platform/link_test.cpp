@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/link.h"
 #include "platform/linux_link.h"
+#include "platform/serial_driver.h"
 
 namespace {
 
