@@ -194,7 +194,7 @@ struct LinkPort {
   bool rawSet = false;            // savedTermios is to be put back
   termios savedTermios{};
   int savedOutFlags = -1;         // file status flags to put back, -1 for none
-  int stallMs = kDefaultStallSeconds * 1000;
+  std::int64_t stallMs = kDefaultStallSeconds * 1000;
 
   bool lost = false;              // the caller is gone for good
   bool dtrLow = false;            // DTR lowered: no carrier while low
@@ -617,7 +617,7 @@ std::uint16_t OpenLinkPort(std::uint16_t port) {
     std::atexit(RestoreAllAtExit);
     linuxLink.exitHookInstalled = true;
   }
-  p.stallMs = StallSeconds() * 1000;
+  p.stallMs = static_cast<std::int64_t>(StallSeconds()) * 1000;
   p.tx.reserve(kTxCapacity);
   p.lastDrain = p.lastRefresh = NowMs();
   LinkPort& q = linuxLink.ports.emplace(port, std::move(p)).first->second;

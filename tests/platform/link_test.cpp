@@ -233,6 +233,30 @@ TEST_F(LinkTest, WaitingForOutputToLeaveEndsWhenThePeerStalls) {
   EXPECT_FALSE(link.Status(0) & st::kCarrier);
 }
 
+TEST_F(LinkTest, ALongStallBoundWaitsForASlowPeer) {
+  // The longest bound the setting takes: more milliseconds than 32 bits hold.
+  EnvGuard patient("FOSSIL_STALL_SECONDS", "999999999");
+  OpenSocket();
+  int small = 4096;
+  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  const std::string big(100000, 'w');
+  pid_t pid = fork();
+  if (pid == 0) {  // the peer: starts reading only after a pause
+    close(ours);
+    usleep(300000);
+    _exit(ReadFor(peer, 2000) == big ? 0 : 1);
+  }
+  Send(big);
+  EXPECT_TRUE(link.Status(0) & st::kCarrier);
+  link.Deinit(0);  // what is still buffered leaves at Deinit
+  close(ours);
+  ours = -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(LinkTest, TelnetNegotiatesAndAnswersWithoutLoops) {
   OpenSocket("telnet:");
   EXPECT_EQ(ReadFor(peer, 50), B({255, 251, 1, 255, 251, 3, 255, 251, 0, 255, 253, 0, 255, 253, 3}));
