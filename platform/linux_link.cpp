@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -40,6 +41,7 @@
 #include "platform/host.h"
 #include "platform/serial_driver.h"
 #include "util/cp437.h"
+#include "util/number_parse.h"
 
 namespace host {
 namespace {
@@ -82,17 +84,6 @@ bool ConsumePrefix(std::string_view& s, std::string_view prefix) {
   return true;
 }
 
-// A non-negative decimal number that fits an int, nothing else.
-std::optional<int> ParseNumber(std::string_view s) {
-  if (s.empty() || s.size() > 9) return std::nullopt;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
-
 std::optional<LinkSetting> ParseLinkSetting(std::string_view s) {
   LinkSetting r;
   r.utf8 = ConsumePrefix(s, "utf8:");
@@ -100,7 +91,7 @@ std::optional<LinkSetting> ParseLinkSetting(std::string_view s) {
   if (s == "stdio") {
     r.kind = LinkKind::kStdio;
   } else if (ConsumePrefix(s, "fd:")) {
-    std::optional<int> fd = ParseNumber(s);
+    std::optional<int> fd = ParseDecimal(s, 0, INT_MAX);
     if (!fd) return std::nullopt;
     r.kind = LinkKind::kDescriptor;
     r.fd = *fd;
@@ -124,8 +115,8 @@ std::optional<LinkSetting> PortSetting(std::uint16_t port) {
 
 int StallSeconds() {
   std::optional<std::string> v = GetEnv("FOSSIL_STALL_SECONDS");
-  std::optional<int> n = v ? ParseNumber(*v) : std::nullopt;
-  return n && *n > 0 ? *n : kDefaultStallSeconds;
+  std::optional<int> n = v ? ParseDecimal(*v, 1, INT_MAX) : std::nullopt;
+  return n ? *n : kDefaultStallSeconds;
 }
 
 std::int64_t NowMs() {

@@ -234,7 +234,7 @@ TEST_F(LinkTest, WaitingForOutputToLeaveEndsWhenThePeerStalls) {
 }
 
 TEST_F(LinkTest, ALongStallBoundWaitsForASlowPeer) {
-  // The longest bound the setting takes: more milliseconds than 32 bits hold.
+  // More milliseconds than 32 bits hold.
   EnvGuard patient("FOSSIL_STALL_SECONDS", "999999999");
   OpenSocket();
   int small = 4096;
