@@ -2,14 +2,11 @@
 // serial device or the program's own standard input and output.
 //
 // Which connection stands behind port p (COM p+1) is read at Init from the
-// environment variable FOSSIL_COM<p+1>:
-//   stdio      standard input and output (the default when the variable is unset)
-//   fd:N       descriptor N, a socket or terminal the board left open
-//   /dev/...   a serial device, opened here
-// The connection may be prefixed by "telnet:" (telnet is spoken on it) and, in
-// front of everything, by "utf8:" (CP437 inside, UTF-8 on the wire), as in
-// "utf8:telnet:fd:3". FOSSIL_STALL_SECONDS (default 30) is how long output may
-// stand still while the driver waits for room before the caller counts as gone.
+// environment variable FOSSIL_COM<p+1> (link_setting.h): standard input and
+// output, a descriptor the board left open or a serial device, with telnet
+// and UTF-8 on the wire when asked. FOSSIL_STALL_SECONDS is how long output
+// may stand still while the driver waits for room before the caller counts as
+// gone.
 //
 // Output collects in a transmit buffer and leaves in blocks; input is read in
 // blocks into a receive buffer that holds it already decoded (telnet commands
@@ -30,18 +27,15 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/link_setting.h"
 #include "platform/serial_driver.h"
 #include "util/cp437.h"
-#include "util/number_parse.h"
 
 namespace host {
 namespace {
@@ -50,7 +44,6 @@ constexpr std::uint16_t kNoPort = 255;        // the session without a caller
 constexpr std::size_t kTxCapacity = 4096;     // transmit buffer, in wire bytes
 constexpr std::size_t kRxCapacity = 1024;     // receive buffer, in decoded bytes
 constexpr std::size_t kReadBlock = 512;       // most bytes taken by one read
-constexpr int kDefaultStallSeconds = 30;
 constexpr int kStatusWaitMs = 10;             // one wait of a caller polling for empty output
 
 // ---------------------------------------------------------------------------
@@ -63,60 +56,6 @@ std::uint8_t WireToCp437(char32_t c) {
   if (c < 0x80) return static_cast<std::uint8_t>(c);
   std::uint8_t b = UnicodeToCp437(c);
   return (b < 0x20 || b == 0x7F) ? '?' : b;
-}
-
-// ---------------------------------------------------------------------------
-// The setting of a port.
-
-enum class LinkKind : std::uint8_t { kStdio, kDescriptor, kDevice };
-
-struct LinkSetting {
-  LinkKind kind = LinkKind::kStdio;
-  int fd = -1;         // kDescriptor: the descriptor
-  std::string path;    // kDevice: the device's path
-  bool telnet = false; // telnet is spoken on the connection
-  bool utf8 = false;   // UTF-8 on the wire, CP437 inside
-};
-
-bool ConsumePrefix(std::string_view& s, std::string_view prefix) {
-  if (s.substr(0, prefix.size()) != prefix) return false;
-  s.remove_prefix(prefix.size());
-  return true;
-}
-
-std::optional<LinkSetting> ParseLinkSetting(std::string_view s) {
-  LinkSetting r;
-  r.utf8 = ConsumePrefix(s, "utf8:");
-  r.telnet = ConsumePrefix(s, "telnet:");
-  if (s == "stdio") {
-    r.kind = LinkKind::kStdio;
-  } else if (ConsumePrefix(s, "fd:")) {
-    std::optional<int> fd = ParseDecimal(s, 0, INT_MAX);
-    if (!fd) return std::nullopt;
-    r.kind = LinkKind::kDescriptor;
-    r.fd = *fd;
-  } else if (!s.empty() && s[0] == '/') {
-    r.kind = LinkKind::kDevice;
-    r.path = std::string(s);
-  } else {
-    return std::nullopt;
-  }
-  return r;
-}
-
-std::string SettingName(std::uint16_t port) {
-  return "FOSSIL_COM" + std::to_string(static_cast<unsigned>(port) + 1);
-}
-
-std::optional<LinkSetting> PortSetting(std::uint16_t port) {
-  std::optional<std::string> v = GetEnv(SettingName(port));
-  return ParseLinkSetting(v ? *v : std::string("stdio"));
-}
-
-int StallSeconds() {
-  std::optional<std::string> v = GetEnv("FOSSIL_STALL_SECONDS");
-  std::optional<int> n = v ? ParseDecimal(*v, 1, INT_MAX) : std::nullopt;
-  return n ? *n : kDefaultStallSeconds;
 }
 
 std::int64_t NowMs() {
