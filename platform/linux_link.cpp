@@ -35,7 +35,7 @@
 #include "platform/host.h"
 #include "platform/link_setting.h"
 #include "platform/serial_driver.h"
-#include "util/cp437.h"
+#include "platform/wire_utf8.h"
 
 namespace host {
 namespace {
@@ -45,18 +45,6 @@ constexpr std::size_t kTxCapacity = 4096;     // transmit buffer, in wire bytes
 constexpr std::size_t kRxCapacity = 1024;     // receive buffer, in decoded bytes
 constexpr std::size_t kReadBlock = 512;       // most bytes taken by one read
 constexpr int kStatusWaitMs = 10;             // one wait of a caller polling for empty output
-
-// ---------------------------------------------------------------------------
-// CP437 <-> Unicode on the wire: only the upper half is translated, so that
-// control bytes and terminal sequences keep working as themselves.
-
-// The CP437 byte for a character from the wire; '?' when CP437 has none. The
-// PC glyphs of the control bytes (a smiley for 0x01) never become controls.
-std::uint8_t WireToCp437(char32_t c) {
-  if (c < 0x80) return static_cast<std::uint8_t>(c);
-  std::uint8_t b = UnicodeToCp437(c);
-  return (b < 0x20 || b == 0x7F) ? '?' : b;
-}
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -104,13 +92,6 @@ bool WeOffer(std::uint8_t opt) {
 }
 bool WeAccept(std::uint8_t opt) { return opt == telnet::kBinary || opt == telnet::kSga; }
 
-// Incoming UTF-8 being put together.
-struct Utf8Decoder {
-  char32_t cp = 0;       // bits gathered so far
-  int need = 0;          // continuation bytes still to come
-  char32_t least = 0;    // smallest character this length may encode
-};
-
 // ---------------------------------------------------------------------------
 // The state of one open port.
 
@@ -143,7 +124,7 @@ struct LinkPort {
   std::int64_t outputWaitSince = -1;  // Status polling for empty output since, -1 none
 
   TelnetState tn;
-  Utf8Decoder u8;
+  WireUtf8Decoder u8;
 };
 
 struct LinuxLinkState {
@@ -218,36 +199,14 @@ void PushRx(LinkPort& p, std::uint8_t b) {
   p.rx[p.rxTail++] = b;
 }
 
-void DecodeUtf8(LinkPort& p, std::uint8_t b) {
-  Utf8Decoder& d = p.u8;
-  if (d.need > 0) {
-    if ((b & 0xC0) == 0x80) {
-      d.cp = (d.cp << 6) | (b & 0x3F);
-      if (--d.need == 0) {
-        bool valid = d.cp >= d.least && d.cp <= 0x10FFFF && (d.cp < 0xD800 || d.cp > 0xDFFF);
-        PushRx(p, valid ? WireToCp437(d.cp) : '?');
-      }
-      return;
-    }
-    d.need = 0;
-    PushRx(p, '?');  // a sequence cut short; the byte starts afresh
-  }
-  if (b < 0x80) {
-    PushRx(p, b);
-  } else if (b >= 0xC2 && b <= 0xDF) {
-    d = {static_cast<char32_t>(b & 0x1F), 1, 0x80};
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    d = {static_cast<char32_t>(b & 0x0F), 2, 0x800};
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    d = {static_cast<char32_t>(b & 0x07), 3, 0x10000};
-  } else {
-    PushRx(p, '?');  // a stray continuation byte or no lead byte at all
-  }
-}
-
 void DeliverData(LinkPort& p, std::uint8_t b) {
-  if (p.setting.utf8) DecodeUtf8(p, b);
-  else PushRx(p, b);
+  if (!p.setting.utf8) {
+    PushRx(p, b);
+    return;
+  }
+  std::uint8_t out[WireUtf8Decoder::kMaxOut];
+  std::size_t n = p.u8.Feed(b, out);
+  for (std::size_t i = 0; i < n; ++i) PushRx(p, out[i]);
 }
 
 void TelnetReply(LinkPort& p, std::uint8_t verb, std::uint8_t opt) {
@@ -422,18 +381,7 @@ bool WaitForRoom(LinkPort& p, std::size_t need) {
 // Wire bytes for one byte sent: UTF-8 for CP437's upper half when asked, and
 // a data byte 255 doubled under telnet.
 std::size_t EncodeByte(const LinkPort& p, std::uint8_t b, std::uint8_t* out) {
-  if (p.setting.utf8 && b >= 0x80) {
-    char32_t c = Cp437ToUnicode(b);
-    if (c < 0x800) {
-      out[0] = static_cast<std::uint8_t>(0xC0 | (c >> 6));
-      out[1] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-      return 2;
-    }
-    out[0] = static_cast<std::uint8_t>(0xE0 | (c >> 12));
-    out[1] = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-    return 3;
-  }
+  if (p.setting.utf8) return EncodeWireUtf8(b, out);  // never a byte 255
   out[0] = b;
   if (p.setting.telnet && b == telnet::kIac) {
     out[1] = telnet::kIac;
