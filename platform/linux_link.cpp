@@ -35,6 +35,7 @@
 #include "platform/host.h"
 #include "platform/link_setting.h"
 #include "platform/serial_driver.h"
+#include "platform/telnet.h"
 #include "platform/wire_utf8.h"
 
 namespace host {
@@ -51,46 +52,6 @@ std::int64_t NowMs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
-
-// ---------------------------------------------------------------------------
-// Telnet.
-
-namespace telnet {
-constexpr std::uint8_t kIac = 255;
-constexpr std::uint8_t kDont = 254;
-constexpr std::uint8_t kDo = 253;
-constexpr std::uint8_t kWont = 252;
-constexpr std::uint8_t kWill = 251;
-constexpr std::uint8_t kSb = 250;  // sub-negotiation begins
-constexpr std::uint8_t kSe = 240;  // sub-negotiation ends
-constexpr std::uint8_t kBinary = 0;
-constexpr std::uint8_t kEcho = 1;
-constexpr std::uint8_t kSga = 3;   // suppress go-ahead
-}  // namespace telnet
-
-enum class TelnetRx : std::uint8_t {
-  kData,     // plain data
-  kIac,      // after IAC
-  kOption,   // after IAC WILL/WONT/DO/DONT, the option byte comes next
-  kSub,      // inside IAC SB ... IAC SE
-  kSubIac,   // after IAC inside a sub-negotiation
-};
-
-// One side of an option, as in the "Q method": a request we sent is
-// remembered, so that the answer to it is not answered again.
-enum class TelnetOpt : std::uint8_t { kNo, kWantYes, kYes };
-
-struct TelnetState {
-  TelnetRx rx = TelnetRx::kData;
-  std::uint8_t verb = 0;              // WILL/WONT/DO/DONT awaiting its option
-  std::array<TelnetOpt, 256> us{};    // options on our side (we WILL)
-  std::array<TelnetOpt, 256> him{};   // options on the peer's side (we DO)
-};
-
-bool WeOffer(std::uint8_t opt) {
-  return opt == telnet::kBinary || opt == telnet::kEcho || opt == telnet::kSga;
-}
-bool WeAccept(std::uint8_t opt) { return opt == telnet::kBinary || opt == telnet::kSga; }
 
 // ---------------------------------------------------------------------------
 // The state of one open port.
@@ -209,79 +170,18 @@ void DeliverData(LinkPort& p, std::uint8_t b) {
   for (std::size_t i = 0; i < n; ++i) PushRx(p, out[i]);
 }
 
-void TelnetReply(LinkPort& p, std::uint8_t verb, std::uint8_t opt) {
-  const std::uint8_t r[3] = {telnet::kIac, verb, opt};
-  QueueRaw(p, r, 3);
-}
-
-// Answers one option command. A request is answered only when it asks for a
-// change, and the answer to our own request is not answered, so two sides
-// never bounce commands back and forth.
-void TelnetOption(LinkPort& p, std::uint8_t verb, std::uint8_t opt) {
-  using namespace telnet;
-  bool ourSide = verb == kDo || verb == kDont;
-  TelnetOpt& st = ourSide ? p.tn.us[opt] : p.tn.him[opt];
-  bool asksYes = verb == kDo || verb == kWill;
-  if (asksYes) {
-    bool ok = ourSide ? WeOffer(opt) : WeAccept(opt);
-    if (st == TelnetOpt::kYes) return;
-    if (st == TelnetOpt::kWantYes) {
-      st = TelnetOpt::kYes;  // the answer to our request
-      return;
-    }
-    if (ok) {
-      st = TelnetOpt::kYes;
-      TelnetReply(p, ourSide ? kWill : kDo, opt);
-    } else {
-      TelnetReply(p, ourSide ? kWont : kDont, opt);
-    }
-  } else {
-    if (st == TelnetOpt::kNo) return;
-    bool wasYes = st == TelnetOpt::kYes;
-    st = TelnetOpt::kNo;  // a refusal of our request needs no answer
-    if (wasYes) TelnetReply(p, ourSide ? kWont : kDont, opt);
-  }
-}
-
-void DecodeTelnet(LinkPort& p, std::uint8_t b) {
-  using namespace telnet;
-  TelnetState& t = p.tn;
-  switch (t.rx) {
-    case TelnetRx::kData:
-      if (b == kIac) t.rx = TelnetRx::kIac;
-      else DeliverData(p, b);
-      break;
-    case TelnetRx::kIac:
-      if (b == kIac) {
-        DeliverData(p, kIac);  // IAC IAC is a data byte 255
-        t.rx = TelnetRx::kData;
-      } else if (b >= kWill) {  // WILL, WONT, DO, DONT
-        t.verb = b;
-        t.rx = TelnetRx::kOption;
-      } else if (b == kSb) {
-        t.rx = TelnetRx::kSub;
-      } else {
-        t.rx = TelnetRx::kData;  // NOP, GA, AYT, a stray SE...: dropped
-      }
-      break;
-    case TelnetRx::kOption:
-      TelnetOption(p, t.verb, b);
-      t.rx = TelnetRx::kData;
-      break;
-    case TelnetRx::kSub:
-      if (b == kIac) t.rx = TelnetRx::kSubIac;
-      break;
-    case TelnetRx::kSubIac:
-      t.rx = b == kSe ? TelnetRx::kData : TelnetRx::kSub;
-      break;
-  }
-}
-
+// Answers to the peer's telnet commands are queued after the block.
 void DecodeInput(LinkPort& p, const std::uint8_t* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p.setting.telnet) DecodeTelnet(p, b[i]);
-    else DeliverData(p, b[i]);
+  if (!p.setting.telnet) {
+    for (std::size_t i = 0; i < n; ++i) DeliverData(p, b[i]);
+    return;
   }
+  std::vector<std::uint8_t> reply;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t data;
+    if (p.tn.Feed(b[i], data, reply)) DeliverData(p, data);
+  }
+  if (!reply.empty()) QueueRaw(p, reply.data(), reply.size());
 }
 
 // Reads one block; end of input or a read error is the caller gone.
@@ -382,11 +282,8 @@ bool WaitForRoom(LinkPort& p, std::size_t need) {
 // a data byte 255 doubled under telnet.
 std::size_t EncodeByte(const LinkPort& p, std::uint8_t b, std::uint8_t* out) {
   if (p.setting.utf8) return EncodeWireUtf8(b, out);  // never a byte 255
+  if (p.setting.telnet) return TelnetState::Escape(b, out);
   out[0] = b;
-  if (p.setting.telnet && b == telnet::kIac) {
-    out[1] = telnet::kIac;
-    return 2;
-  }
   return 1;
 }
 
@@ -458,17 +355,11 @@ void SetUpConnection(LinkPort& p) {
   }
 }
 
-// We offer to echo and to go without go-ahead, and ask for an 8-bit path both
-// ways: what a caller's telnet client needs for character-at-a-time input.
+// Opens the negotiation (telnet.h) and sends it at once.
 void StartTelnet(LinkPort& p) {
-  using namespace telnet;
-  const std::uint8_t hello[] = {
-      kIac, kWill, kEcho, kIac, kWill, kSga, kIac, kWill, kBinary,
-      kIac, kDo, kBinary, kIac, kDo, kSga,
-  };
-  QueueRaw(p, hello, sizeof hello);
-  p.tn.us[kEcho] = p.tn.us[kSga] = p.tn.us[kBinary] = TelnetOpt::kWantYes;
-  p.tn.him[kBinary] = p.tn.him[kSga] = TelnetOpt::kWantYes;
+  std::vector<std::uint8_t> hello;
+  p.tn.Start(hello);
+  QueueRaw(p, hello.data(), hello.size());
   FlushNow(p);
 }
 
