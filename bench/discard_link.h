@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/link.h"
+#include "platform/serial_driver.h"
 
 class DiscardLink final : public host::Link {
  public:

@@ -3,11 +3,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "kit/core/kit_dirs.h"
 #include "kit/core/runtime.h"
 #include "platform/host.h"
+#include "util/number_parse.h"
 #include "util/text.h"
 
 DoorConfiguration DoorConfig;
@@ -115,16 +117,12 @@ struct ConfigReader {
       value = static_cast<std::int32_t>(negative ? 0u - v : v);
       return true;
     }
-    if (i == t.size()) return false;
-    std::int64_t v = 0;
-    for (; i < t.size(); ++i) {
-      if (t[i] < '0' || t[i] > '9') return false;
-      v = v * 10 + (t[i] - '0');
-      if (v > 2147483648LL) return false;
-    }
-    if (negative) v = -v;
-    if (v > INT32_MAX || v < INT32_MIN) return false;
-    value = static_cast<std::int32_t>(v);
+    // The digits by the settings' own decimal rule; -2147483648 is the one
+    // value whose magnitude passes INT32_MAX.
+    const std::optional<std::int64_t> magnitude =
+        ParseDecimal<std::int64_t>(t.substr(i), 0, negative ? 2147483648LL : INT32_MAX);
+    if (!magnitude) return false;
+    value = static_cast<std::int32_t>(negative ? -*magnitude : *magnitude);
     return true;
   }
 };

@@ -38,7 +38,7 @@
 #include "kit/term/local_avatar.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
-#include "platform/link.h"
+#include "platform/serial_driver.h"
 #include "tests/support/fakes.h"
 
 namespace fuzz {

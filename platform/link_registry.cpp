@@ -1,5 +1,5 @@
 // The current serial driver.
-#include "platform/link.h"
+#include "platform/serial_driver.h"
 
 namespace host {
 namespace {

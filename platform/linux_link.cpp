@@ -2,14 +2,11 @@
 // serial device or the program's own standard input and output.
 //
 // Which connection stands behind port p (COM p+1) is read at Init from the
-// environment variable FOSSIL_COM<p+1>:
-//   stdio      standard input and output (the default when the variable is unset)
-//   fd:N       descriptor N, a socket or terminal the board left open
-//   /dev/...   a serial device, opened here
-// The connection may be prefixed by "telnet:" (telnet is spoken on it) and, in
-// front of everything, by "utf8:" (CP437 inside, UTF-8 on the wire), as in
-// "utf8:telnet:fd:3". FOSSIL_STALL_SECONDS (default 30) is how long output may
-// stand still while the driver waits for room before the caller counts as gone.
+// environment variable FOSSIL_COM<p+1> (link_setting.h): standard input and
+// output, a descriptor the board left open or a serial device, with telnet
+// and UTF-8 on the wire when asked. FOSSIL_STALL_SECONDS is how long output
+// may stand still while the driver waits for room before the caller counts as
+// gone.
 //
 // Output collects in a transmit buffer and leaves in blocks; input is read in
 // blocks into a receive buffer that holds it already decoded (telnet commands
@@ -33,13 +30,13 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/link.h"
-#include "util/cp437.h"
+#include "platform/link_setting.h"
+#include "platform/serial_driver.h"
+#include "platform/telnet.h"
+#include "platform/wire_utf8.h"
 
 namespace host {
 namespace {
@@ -48,138 +45,13 @@ constexpr std::uint16_t kNoPort = 255;        // the session without a caller
 constexpr std::size_t kTxCapacity = 4096;     // transmit buffer, in wire bytes
 constexpr std::size_t kRxCapacity = 1024;     // receive buffer, in decoded bytes
 constexpr std::size_t kReadBlock = 512;       // most bytes taken by one read
-constexpr int kDefaultStallSeconds = 30;
 constexpr int kStatusWaitMs = 10;             // one wait of a caller polling for empty output
-
-// ---------------------------------------------------------------------------
-// CP437 <-> Unicode on the wire: only the upper half is translated, so that
-// control bytes and terminal sequences keep working as themselves.
-
-// The CP437 byte for a character from the wire; '?' when CP437 has none. The
-// PC glyphs of the control bytes (a smiley for 0x01) never become controls.
-std::uint8_t WireToCp437(char32_t c) {
-  if (c < 0x80) return static_cast<std::uint8_t>(c);
-  std::uint8_t b = UnicodeToCp437(c);
-  return (b < 0x20 || b == 0x7F) ? '?' : b;
-}
-
-// ---------------------------------------------------------------------------
-// The setting of a port.
-
-enum class LinkKind : std::uint8_t { kStdio, kDescriptor, kDevice };
-
-struct LinkSetting {
-  LinkKind kind = LinkKind::kStdio;
-  int fd = -1;         // kDescriptor: the descriptor
-  std::string path;    // kDevice: the device's path
-  bool telnet = false; // telnet is spoken on the connection
-  bool utf8 = false;   // UTF-8 on the wire, CP437 inside
-};
-
-bool ConsumePrefix(std::string_view& s, std::string_view prefix) {
-  if (s.substr(0, prefix.size()) != prefix) return false;
-  s.remove_prefix(prefix.size());
-  return true;
-}
-
-// A non-negative decimal number that fits an int, nothing else.
-std::optional<int> ParseNumber(std::string_view s) {
-  if (s.empty() || s.size() > 9) return std::nullopt;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
-
-std::optional<LinkSetting> ParseLinkSetting(std::string_view s) {
-  LinkSetting r;
-  r.utf8 = ConsumePrefix(s, "utf8:");
-  r.telnet = ConsumePrefix(s, "telnet:");
-  if (s == "stdio") {
-    r.kind = LinkKind::kStdio;
-  } else if (ConsumePrefix(s, "fd:")) {
-    std::optional<int> fd = ParseNumber(s);
-    if (!fd) return std::nullopt;
-    r.kind = LinkKind::kDescriptor;
-    r.fd = *fd;
-  } else if (!s.empty() && s[0] == '/') {
-    r.kind = LinkKind::kDevice;
-    r.path = std::string(s);
-  } else {
-    return std::nullopt;
-  }
-  return r;
-}
-
-std::string SettingName(std::uint16_t port) {
-  return "FOSSIL_COM" + std::to_string(static_cast<unsigned>(port) + 1);
-}
-
-std::optional<LinkSetting> PortSetting(std::uint16_t port) {
-  std::optional<std::string> v = GetEnv(SettingName(port));
-  return ParseLinkSetting(v ? *v : std::string("stdio"));
-}
-
-int StallSeconds() {
-  std::optional<std::string> v = GetEnv("FOSSIL_STALL_SECONDS");
-  std::optional<int> n = v ? ParseNumber(*v) : std::nullopt;
-  return n && *n > 0 ? *n : kDefaultStallSeconds;
-}
 
 std::int64_t NowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
-
-// ---------------------------------------------------------------------------
-// Telnet.
-
-namespace telnet {
-constexpr std::uint8_t kIac = 255;
-constexpr std::uint8_t kDont = 254;
-constexpr std::uint8_t kDo = 253;
-constexpr std::uint8_t kWont = 252;
-constexpr std::uint8_t kWill = 251;
-constexpr std::uint8_t kSb = 250;  // sub-negotiation begins
-constexpr std::uint8_t kSe = 240;  // sub-negotiation ends
-constexpr std::uint8_t kBinary = 0;
-constexpr std::uint8_t kEcho = 1;
-constexpr std::uint8_t kSga = 3;   // suppress go-ahead
-}  // namespace telnet
-
-enum class TelnetRx : std::uint8_t {
-  kData,     // plain data
-  kIac,      // after IAC
-  kOption,   // after IAC WILL/WONT/DO/DONT, the option byte comes next
-  kSub,      // inside IAC SB ... IAC SE
-  kSubIac,   // after IAC inside a sub-negotiation
-};
-
-// One side of an option, as in the "Q method": a request we sent is
-// remembered, so that the answer to it is not answered again.
-enum class TelnetOpt : std::uint8_t { kNo, kWantYes, kYes };
-
-struct TelnetState {
-  TelnetRx rx = TelnetRx::kData;
-  std::uint8_t verb = 0;              // WILL/WONT/DO/DONT awaiting its option
-  std::array<TelnetOpt, 256> us{};    // options on our side (we WILL)
-  std::array<TelnetOpt, 256> him{};   // options on the peer's side (we DO)
-};
-
-bool WeOffer(std::uint8_t opt) {
-  return opt == telnet::kBinary || opt == telnet::kEcho || opt == telnet::kSga;
-}
-bool WeAccept(std::uint8_t opt) { return opt == telnet::kBinary || opt == telnet::kSga; }
-
-// Incoming UTF-8 being put together.
-struct Utf8Decoder {
-  char32_t cp = 0;       // bits gathered so far
-  int need = 0;          // continuation bytes still to come
-  char32_t least = 0;    // smallest character this length may encode
-};
 
 // ---------------------------------------------------------------------------
 // The state of one open port.
@@ -194,7 +66,7 @@ struct LinkPort {
   bool rawSet = false;            // savedTermios is to be put back
   termios savedTermios{};
   int savedOutFlags = -1;         // file status flags to put back, -1 for none
-  int stallMs = kDefaultStallSeconds * 1000;
+  std::int64_t stallMs = kDefaultStallSeconds * 1000;
 
   bool lost = false;              // the caller is gone for good
   bool dtrLow = false;            // DTR lowered: no carrier while low
@@ -213,7 +85,7 @@ struct LinkPort {
   std::int64_t outputWaitSince = -1;  // Status polling for empty output since, -1 none
 
   TelnetState tn;
-  Utf8Decoder u8;
+  WireUtf8Decoder u8;
 };
 
 struct LinuxLinkState {
@@ -288,111 +160,28 @@ void PushRx(LinkPort& p, std::uint8_t b) {
   p.rx[p.rxTail++] = b;
 }
 
-void DecodeUtf8(LinkPort& p, std::uint8_t b) {
-  Utf8Decoder& d = p.u8;
-  if (d.need > 0) {
-    if ((b & 0xC0) == 0x80) {
-      d.cp = (d.cp << 6) | (b & 0x3F);
-      if (--d.need == 0) {
-        bool valid = d.cp >= d.least && d.cp <= 0x10FFFF && (d.cp < 0xD800 || d.cp > 0xDFFF);
-        PushRx(p, valid ? WireToCp437(d.cp) : '?');
-      }
-      return;
-    }
-    d.need = 0;
-    PushRx(p, '?');  // a sequence cut short; the byte starts afresh
-  }
-  if (b < 0x80) {
-    PushRx(p, b);
-  } else if (b >= 0xC2 && b <= 0xDF) {
-    d = {static_cast<char32_t>(b & 0x1F), 1, 0x80};
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    d = {static_cast<char32_t>(b & 0x0F), 2, 0x800};
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    d = {static_cast<char32_t>(b & 0x07), 3, 0x10000};
-  } else {
-    PushRx(p, '?');  // a stray continuation byte or no lead byte at all
-  }
-}
-
 void DeliverData(LinkPort& p, std::uint8_t b) {
-  if (p.setting.utf8) DecodeUtf8(p, b);
-  else PushRx(p, b);
-}
-
-void TelnetReply(LinkPort& p, std::uint8_t verb, std::uint8_t opt) {
-  const std::uint8_t r[3] = {telnet::kIac, verb, opt};
-  QueueRaw(p, r, 3);
-}
-
-// Answers one option command. A request is answered only when it asks for a
-// change, and the answer to our own request is not answered, so two sides
-// never bounce commands back and forth.
-void TelnetOption(LinkPort& p, std::uint8_t verb, std::uint8_t opt) {
-  using namespace telnet;
-  bool ourSide = verb == kDo || verb == kDont;
-  TelnetOpt& st = ourSide ? p.tn.us[opt] : p.tn.him[opt];
-  bool asksYes = verb == kDo || verb == kWill;
-  if (asksYes) {
-    bool ok = ourSide ? WeOffer(opt) : WeAccept(opt);
-    if (st == TelnetOpt::kYes) return;
-    if (st == TelnetOpt::kWantYes) {
-      st = TelnetOpt::kYes;  // the answer to our request
-      return;
-    }
-    if (ok) {
-      st = TelnetOpt::kYes;
-      TelnetReply(p, ourSide ? kWill : kDo, opt);
-    } else {
-      TelnetReply(p, ourSide ? kWont : kDont, opt);
-    }
-  } else {
-    if (st == TelnetOpt::kNo) return;
-    bool wasYes = st == TelnetOpt::kYes;
-    st = TelnetOpt::kNo;  // a refusal of our request needs no answer
-    if (wasYes) TelnetReply(p, ourSide ? kWont : kDont, opt);
+  if (!p.setting.utf8) {
+    PushRx(p, b);
+    return;
   }
+  std::uint8_t out[WireUtf8Decoder::kMaxOut];
+  std::size_t n = p.u8.Feed(b, out);
+  for (std::size_t i = 0; i < n; ++i) PushRx(p, out[i]);
 }
 
-void DecodeTelnet(LinkPort& p, std::uint8_t b) {
-  using namespace telnet;
-  TelnetState& t = p.tn;
-  switch (t.rx) {
-    case TelnetRx::kData:
-      if (b == kIac) t.rx = TelnetRx::kIac;
-      else DeliverData(p, b);
-      break;
-    case TelnetRx::kIac:
-      if (b == kIac) {
-        DeliverData(p, kIac);  // IAC IAC is a data byte 255
-        t.rx = TelnetRx::kData;
-      } else if (b >= kWill) {  // WILL, WONT, DO, DONT
-        t.verb = b;
-        t.rx = TelnetRx::kOption;
-      } else if (b == kSb) {
-        t.rx = TelnetRx::kSub;
-      } else {
-        t.rx = TelnetRx::kData;  // NOP, GA, AYT, a stray SE...: dropped
-      }
-      break;
-    case TelnetRx::kOption:
-      TelnetOption(p, t.verb, b);
-      t.rx = TelnetRx::kData;
-      break;
-    case TelnetRx::kSub:
-      if (b == kIac) t.rx = TelnetRx::kSubIac;
-      break;
-    case TelnetRx::kSubIac:
-      t.rx = b == kSe ? TelnetRx::kData : TelnetRx::kSub;
-      break;
-  }
-}
-
+// Answers to the peer's telnet commands are queued after the block.
 void DecodeInput(LinkPort& p, const std::uint8_t* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p.setting.telnet) DecodeTelnet(p, b[i]);
-    else DeliverData(p, b[i]);
+  if (!p.setting.telnet) {
+    for (std::size_t i = 0; i < n; ++i) DeliverData(p, b[i]);
+    return;
   }
+  std::vector<std::uint8_t> reply;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t data;
+    if (p.tn.Feed(b[i], data, reply)) DeliverData(p, data);
+  }
+  if (!reply.empty()) QueueRaw(p, reply.data(), reply.size());
 }
 
 // Reads one block; end of input or a read error is the caller gone.
@@ -492,23 +281,9 @@ bool WaitForRoom(LinkPort& p, std::size_t need) {
 // Wire bytes for one byte sent: UTF-8 for CP437's upper half when asked, and
 // a data byte 255 doubled under telnet.
 std::size_t EncodeByte(const LinkPort& p, std::uint8_t b, std::uint8_t* out) {
-  if (p.setting.utf8 && b >= 0x80) {
-    char32_t c = Cp437ToUnicode(b);
-    if (c < 0x800) {
-      out[0] = static_cast<std::uint8_t>(0xC0 | (c >> 6));
-      out[1] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-      return 2;
-    }
-    out[0] = static_cast<std::uint8_t>(0xE0 | (c >> 12));
-    out[1] = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-    return 3;
-  }
+  if (p.setting.utf8) return EncodeWireUtf8(b, out);  // never a byte 255
+  if (p.setting.telnet) return TelnetState::Escape(b, out);
   out[0] = b;
-  if (p.setting.telnet && b == telnet::kIac) {
-    out[1] = telnet::kIac;
-    return 2;
-  }
   return 1;
 }
 
@@ -580,17 +355,11 @@ void SetUpConnection(LinkPort& p) {
   }
 }
 
-// We offer to echo and to go without go-ahead, and ask for an 8-bit path both
-// ways: what a caller's telnet client needs for character-at-a-time input.
+// Opens the negotiation (telnet.h) and sends it at once.
 void StartTelnet(LinkPort& p) {
-  using namespace telnet;
-  const std::uint8_t hello[] = {
-      kIac, kWill, kEcho, kIac, kWill, kSga, kIac, kWill, kBinary,
-      kIac, kDo, kBinary, kIac, kDo, kSga,
-  };
-  QueueRaw(p, hello, sizeof hello);
-  p.tn.us[kEcho] = p.tn.us[kSga] = p.tn.us[kBinary] = TelnetOpt::kWantYes;
-  p.tn.him[kBinary] = p.tn.him[kSga] = TelnetOpt::kWantYes;
+  std::vector<std::uint8_t> hello;
+  p.tn.Start(hello);
+  QueueRaw(p, hello.data(), hello.size());
   FlushNow(p);
 }
 
@@ -617,7 +386,7 @@ std::uint16_t OpenLinkPort(std::uint16_t port) {
     std::atexit(RestoreAllAtExit);
     linuxLink.exitHookInstalled = true;
   }
-  p.stallMs = StallSeconds() * 1000;
+  p.stallMs = static_cast<std::int64_t>(StallSeconds()) * 1000;
   p.tx.reserve(kTxCapacity);
   p.lastDrain = p.lastRefresh = NowMs();
   LinkPort& q = linuxLink.ports.emplace(port, std::move(p)).first->second;

@@ -3,7 +3,7 @@
 // shows that copy through the local terminal (CP437 glyphs, PC colours) and
 // sends the sysop's keys, decoded by the same terminal layer into PC keys,
 // to the door as its local keyboard's. The monitor tool (tools/monitor.cpp)
-// is RunMonitorTool; tests drive the same procedures.
+// is a loop over these procedures; tests drive the same ones.
 #pragma once
 
 #include <array>
@@ -60,9 +60,5 @@ constexpr std::uint8_t kDetachKey = 0x1D;  // Ctrl-]: leaves the monitor, the se
 // every key waiting on keyboard (PC key bytes, as the local terminal decodes
 // them) and sends them to the door, unless read-only. Blocks nowhere.
 MonitorStep MonitorPump(MonitorConnection& c, Screen& screen, Keyboard& keyboard);
-
-// The monitor tool: `monitor [--read-only] <socket-or-node-dir>`. Returns
-// the process exit code.
-int RunMonitorTool(int argc, char** argv);
 
 }  // namespace host

@@ -16,7 +16,7 @@
 #include "kit/term/term_hooks.h"
 #include "kit/term/text_device.h"
 #include "platform/host.h"
-#include "platform/link.h"
+#include "platform/serial_driver.h"
 #include "util/text.h"
 
 DisplayFileState Display;

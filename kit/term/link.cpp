@@ -8,7 +8,7 @@
 #include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
 #include "platform/host.h"
-#include "platform/link.h"
+#include "platform/serial_driver.h"
 
 RemoteLinkState RemoteLink;
 

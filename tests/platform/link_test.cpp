@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/link.h"
 #include "platform/linux_link.h"
+#include "platform/serial_driver.h"
 
 namespace {
 
@@ -231,6 +231,30 @@ TEST_F(LinkTest, WaitingForOutputToLeaveEndsWhenThePeerStalls) {
   EXPECT_LT(Seconds() - t0, 5.0);
   EXPECT_LT(calls, 1000) << "the wait spins instead of blocking";
   EXPECT_FALSE(link.Status(0) & st::kCarrier);
+}
+
+TEST_F(LinkTest, ALongStallBoundWaitsForASlowPeer) {
+  // More milliseconds than 32 bits hold.
+  EnvGuard patient("FOSSIL_STALL_SECONDS", "999999999");
+  OpenSocket();
+  int small = 4096;
+  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  const std::string big(100000, 'w');
+  pid_t pid = fork();
+  if (pid == 0) {  // the peer: starts reading only after a pause
+    close(ours);
+    usleep(300000);
+    _exit(ReadFor(peer, 2000) == big ? 0 : 1);
+  }
+  Send(big);
+  EXPECT_TRUE(link.Status(0) & st::kCarrier);
+  link.Deinit(0);  // what is still buffered leaves at Deinit
+  close(ours);
+  ours = -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(LinkTest, TelnetNegotiatesAndAnswersWithoutLoops) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/link.h"
+#include "platform/serial_driver.h"
 
 namespace fakes {
 

@@ -2,7 +2,7 @@
 //
 // The kit reaches the caller only through these calls, with the same results
 // and status bits a FOSSIL driver gives. Port p is COM(p+1). Which connection
-// stands behind a port is the driver's own setting (see linux_link.cpp).
+// stands behind a port is the driver's own setting (see link_setting.h).
 #pragma once
 
 #include <cstddef>

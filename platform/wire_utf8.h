@@ -1,0 +1,40 @@
+// UTF-8 on the wire with CP437 inside: a byte's wire form and the streaming decode back.
+//
+// Only the upper half of CP437 is translated, so that control bytes and
+// terminal sequences keep working as themselves both ways.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+constexpr std::size_t kWireUtf8MaxBytes = 3;  // most wire bytes one CP437 byte becomes
+
+// Writes the wire bytes for CP437 byte b to out and returns how many: bytes
+// below 0x80 as themselves, the upper half as the UTF-8 of the PC's glyph
+// (2 or 3 bytes, never a byte 0xFF).
+std::size_t EncodeWireUtf8(std::uint8_t b, std::uint8_t* out);
+
+// Turns UTF-8 from the wire back into CP437, one wire byte at a time. ASCII
+// comes through as itself. A character CP437 has none for, an overlong or
+// surrogate form, one above U+10FFFF, a stray continuation byte and an
+// invalid lead byte each become '?'; so does a character whose CP437 byte is
+// a control byte: the PC glyphs (a smiley for 0x01) never become controls. A
+// sequence cut short becomes '?' and the byte that cut it counts afresh, so
+// one wire byte gives at most two bytes.
+class WireUtf8Decoder {
+ public:
+  static constexpr std::size_t kMaxOut = 2;  // most bytes one Feed gives
+
+  // Takes one wire byte; writes the CP437 bytes it completes to out and
+  // returns how many (0 while a character is still coming).
+  std::size_t Feed(std::uint8_t b, std::uint8_t* out);
+
+ private:
+  char32_t cp_ = 0;     // bits gathered so far
+  int need_ = 0;        // continuation bytes still to come
+  char32_t least_ = 0;  // smallest character this length may encode
+};
+
+}  // namespace host
