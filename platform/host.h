@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/ticks.h"
+
 namespace host {
 
 // ---------------------------------------------------------------------------
@@ -114,14 +116,74 @@ class Clock {
   virtual LocalTime Now() = 0;
   // Waits for ms milliseconds (the console's Delay).
   virtual void SleepMs(unsigned ms) = 0;
-  // Blocks until input may be waiting on a watched descriptor, or at most
-  // maxMs milliseconds pass. The one place a waiting door gives up the CPU.
+  // Blocks until input may be waiting on a watched descriptor, a descriptor
+  // with output waiting takes more, a signal arrives, or maxMs milliseconds
+  // pass (kWaitForever: no limit). The one place a waiting door gives up the
+  // CPU.
   virtual void WaitForInput(unsigned maxMs) = 0;
+  // Milliseconds from now until the tick count reaches tick, rounded up; 0
+  // when it has. The default counts whole ticks of 55 ms.
+  virtual unsigned MsUntilTick(std::uint32_t tick) {
+    std::uint32_t now = Ticks();
+    return tick > now ? (tick - now) * kTickMs : 0;
+  }
 };
+
+constexpr unsigned kWaitForever = ~0u;  // WaitForInput without a time limit
 
 // Descriptors that WaitForInput wakes up for (the local keyboard, the link).
 void WatchDescriptor(int fd);
 void UnwatchDescriptor(int fd);
+// Output is waiting to go on fd (or no longer): while it is, WaitForInput
+// also wakes up when fd takes more.
+void WatchOutput(int fd, bool waiting);
+// The next WaitForInput lasts at most ms (an incomplete key sequence's
+// timeout, a modem-line check); the smallest limit asked for since the last
+// wait holds, once.
+void LimitNextWait(unsigned ms);
+// Ends the wait in progress, or the next one, at once. Async-signal-safe:
+// the signal handlers call it, so that a signal arriving just before a wait
+// blocks is not left waiting for the next deadline.
+void WakeWaiter();
+
+// What the waits learn about the watched descriptors, so that a reader polled
+// between waits costs no system call when nothing came. The epoch changes at
+// every wait and at every ExpireReadiness; MayRead tells what the epoch knows
+// of fd: false only when the last wait saw fd neither readable nor hung up.
+std::uint64_t ReadinessEpoch();
+bool MayRead(int fd);
+// Output left in a block: every reader looks at its descriptor again once,
+// so that keys typed during long output are seen within one block.
+void ExpireReadiness();
+
+// A reader's side of the readiness: look when the epoch says input may have
+// come or after kStaleMs without a look; Drained when a read found nothing.
+class ReadGate {
+ public:
+  static constexpr std::int64_t kStaleMs = 20;
+  bool ShouldLook(int fd, std::int64_t nowMs) {
+    std::uint64_t e = ReadinessEpoch();
+    if (e != epoch_) {
+      epoch_ = e;
+      look_ = look_ || MayRead(fd);
+    }
+    return look_ || nowMs - lastLook_ >= kStaleMs;
+  }
+  // A look found the descriptor empty (or read it dry).
+  void Drained(std::int64_t nowMs) {
+    look_ = false;
+    lastLook_ = nowMs;
+  }
+  // Something may be waiting again (bytes left unread, a state change).
+  void Again() { look_ = true; }
+
+ private:
+  std::uint64_t epoch_ = 0;
+  bool look_ = true;
+  std::int64_t lastLook_ = 0;
+};
+// The monotonic clock in milliseconds, for the readers' gates.
+std::int64_t MonotonicMs();
 
 
 // ---------------------------------------------------------------------------

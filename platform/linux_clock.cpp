@@ -5,11 +5,16 @@
 // that many times faster than real time, so that a test can watch minutes of
 // session time (the time limit, inactivity) pass in seconds. Every wait that
 // counts ticks (DoorDelay, the session clock) speeds up alike.
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +26,42 @@ namespace host {
 namespace {
 
 struct WatchList {
-  std::vector<int> fds;  // descriptors WaitForInput wakes up for
+  std::vector<int> fds;          // descriptors WaitForInput wakes up for
+  std::vector<int> outFds;       // descriptors with output waiting to go
+  std::vector<pollfd> polled;    // what the last wait asked and learnt
+  std::uint64_t epoch = 1;       // ReadinessEpoch
+  bool knowsNothing = true;      // the epoch has no verdict (an expiry, an interrupted wait)
+  unsigned limitMs = kWaitForever;  // LimitNextWait
+  int wakeRead = -1, wakeWrite = -1;  // the self-pipe of WakeWaiter
 };
 WatchList watches;
+volatile sig_atomic_t wakeRequested = 0;  // WakeWaiter ran since the last wait
+volatile int wakeWriteFd = -1;            // the pipe's write end, for the handlers
+
+// The pipe that WakeWaiter writes to, made at the first wait.
+void MakeWakePipe() {
+  if (watches.wakeRead >= 0) return;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  watches.wakeRead = fds[0];
+  watches.wakeWrite = fds[1];
+  wakeWriteFd = fds[1];
+}
+
+void DrainWakePipe() {
+  char buf[64];
+  while (::read(watches.wakeRead, buf, sizeof buf) > 0) {
+  }
+}
+
+void AddPoll(std::vector<pollfd>& p, int fd, short events) {
+  for (pollfd& f : p)
+    if (f.fd == fd) {
+      f.events = static_cast<short>(f.events | events);
+      return;
+    }
+  p.push_back(pollfd{fd, events, 0});
+}
 
 constexpr long kMaxTickScale = 3600;
 
@@ -81,12 +119,34 @@ class LinuxClockImpl final : public Clock {
   }
 
   void WaitForInput(unsigned maxMs) override {
-    std::vector<pollfd> p;
-    p.reserve(watches.fds.size());
-    for (int fd : watches.fds) p.push_back(pollfd{fd, POLLIN, 0});
-    // A signal (SIGHUP, SIGTERM, SIGUSR1) ends the wait early; the caller
-    // looks at its flags on the next poll.
-    poll(p.data(), p.size(), static_cast<int>(maxMs));
+    MakeWakePipe();
+    unsigned ms = std::min(maxMs, watches.limitMs);
+    watches.limitMs = kWaitForever;
+    std::vector<pollfd>& p = watches.polled;
+    p.clear();
+    if (watches.wakeRead >= 0) p.push_back(pollfd{watches.wakeRead, POLLIN, 0});
+    for (int fd : watches.fds) AddPoll(p, fd, POLLIN);
+    for (int fd : watches.outFds) AddPoll(p, fd, POLLOUT);
+    // A signal (SIGHUP, SIGTERM, SIGUSR1) ends the wait early, also one that
+    // came just before it (through the pipe); the caller looks at its flags
+    // on the next poll.
+    if (wakeRequested) ms = 0;
+    int timeout = ms == kWaitForever || ms > static_cast<unsigned>(INT_MAX) ? -1 : static_cast<int>(ms);
+    int r = ::poll(p.data(), p.size(), timeout);
+    ++watches.epoch;
+    watches.knowsNothing = r < 0;
+    wakeRequested = 0;
+    if (r > 0 && watches.wakeRead >= 0 && (p[0].revents & POLLIN)) DrainWakePipe();
+  }
+
+  unsigned MsUntilTick(std::uint32_t tick) override {
+    // Tick t begins (t - 1) / rate seconds after the start; a millisecond
+    // more, so that the wait never ends just before it.
+    if (tick <= Ticks()) return 0;
+    double at = start_ + static_cast<double>(tick - 1) / rate_;
+    double left = (at - MonotonicSeconds()) * 1000.0;
+    if (left <= 0) return 0;
+    return static_cast<unsigned>(std::ceil(left)) + 1;
   }
 
  private:
@@ -104,6 +164,49 @@ void WatchDescriptor(int fd) {
 
 void UnwatchDescriptor(int fd) {
   watches.fds.erase(std::remove(watches.fds.begin(), watches.fds.end(), fd), watches.fds.end());
+  watches.outFds.erase(std::remove(watches.outFds.begin(), watches.outFds.end(), fd), watches.outFds.end());
+}
+
+void WatchOutput(int fd, bool waiting) {
+  if (fd < 0) return;
+  auto& o = watches.outFds;
+  auto it = std::find(o.begin(), o.end(), fd);
+  if (waiting && it == o.end()) o.push_back(fd);
+  if (!waiting && it != o.end()) o.erase(it);
+}
+
+void LimitNextWait(unsigned ms) { watches.limitMs = std::min(watches.limitMs, ms); }
+
+void WakeWaiter() {
+  wakeRequested = 1;
+  int fd = wakeWriteFd;
+  if (fd >= 0) {
+    int saved = errno;  // a handler leaves errno as it found it
+    char b = 1;
+    ssize_t ignored = ::write(fd, &b, 1);  // a full pipe already wakes the wait
+    (void)ignored;
+    errno = saved;
+  }
+}
+
+std::uint64_t ReadinessEpoch() { return watches.epoch; }
+
+bool MayRead(int fd) {
+  if (watches.knowsNothing) return true;
+  for (const pollfd& f : watches.polled)
+    if (f.fd == fd) return (f.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  return true;  // not asked about: no verdict
+}
+
+void ExpireReadiness() {
+  ++watches.epoch;
+  watches.knowsNothing = true;
+}
+
+std::int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 Clock& LinuxClock() {

@@ -8,14 +8,20 @@
 // may stand still while the driver waits for room before the caller counts as
 // gone.
 //
-// Output collects in a transmit buffer and leaves in blocks; input is read in
-// blocks into a receive buffer that holds it already decoded (telnet commands
-// removed, UTF-8 turned back into CP437). A terminal is put in raw mode and
+// Output collects in a transmit buffer and leaves in blocks: when the buffer
+// is full (4 KB) and when the kit flushes it before a wait, so that a long
+// display costs one system call per block, not one per piece. Input is read
+// in blocks into a receive buffer that holds it already decoded (telnet
+// commands removed, UTF-8 turned back into CP437). Between waits the
+// connection is looked at only when the last wait saw input on it, after a
+// block has left, or after a while without a look (host ReadGate's rule), so
+// that the kit's key polls between pieces of output cost no system call. A terminal is put in raw mode and
 // an output descriptor the driver does not own is made non-blocking; both are
 // put back at Deinit and at exit. Port 255 is the session without a caller.
 #include "platform/linux_link.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -25,6 +31,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -46,6 +53,9 @@ constexpr std::size_t kTxCapacity = 4096;     // transmit buffer, in wire bytes
 constexpr std::size_t kRxCapacity = 1024;     // receive buffer, in decoded bytes
 constexpr std::size_t kReadBlock = 512;       // most bytes taken by one read
 constexpr int kStatusWaitMs = 10;             // one wait of a caller polling for empty output
+constexpr std::int64_t kRefreshMs = ReadGate::kStaleMs;  // longest time between looks at the connection
+constexpr unsigned kModemCheckMs = 1000;      // a modem line's carrier is looked at this often
+constexpr std::size_t kEncodeChunk = 256;     // bytes encoded at a time for telnet or UTF-8
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -81,6 +91,8 @@ struct LinkPort {
 
   std::int64_t lastRefresh = 0;   // when Status last looked at the connection
   bool stale = true;              // the next Status must look again
+  std::uint64_t epochSeen = 0;    // the host's readiness epoch Status last took in
+  std::int64_t lastStatus = 0;    // when Status was last asked
   bool sentSinceStatus = true;    // Send ran since the last Status
   std::int64_t outputWaitSince = -1;  // Status polling for empty output since, -1 none
 
@@ -109,6 +121,7 @@ void LoseCarrier(LinkPort& p) {
   p.lost = true;
   p.tx.clear();
   p.txHead = 0;
+  WatchOutput(p.out, false);
 }
 
 // Appends wire bytes, without escaping, to the transmit buffer.
@@ -126,7 +139,11 @@ void QueueRaw(LinkPort& p, const std::uint8_t* b, std::size_t n) {
 }
 
 // Writes what the descriptor takes now; a failed write is the caller gone.
+// Output that leaves makes every reader look at its descriptor once more (a
+// stop key typed during a long display is seen within a block); output the
+// descriptor does not take yet is handed on when a wait sees room for it.
 void FlushNow(LinkPort& p) {
+  bool wrote = false;
   while (!p.lost && TxPending(p) > 0) {
     const std::uint8_t* b = p.tx.data() + p.txHead;
     std::size_t n = TxPending(p);
@@ -134,6 +151,7 @@ void FlushNow(LinkPort& p) {
     if (w > 0) {
       p.txHead += static_cast<std::size_t>(w);
       p.lastDrain = NowMs();
+      wrote = true;
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
@@ -144,6 +162,8 @@ void FlushNow(LinkPort& p) {
     p.tx.clear();
     p.txHead = 0;
   }
+  if (wrote) ExpireReadiness();
+  if (!p.lost) WatchOutput(p.out, TxPending(p) > 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -194,8 +214,10 @@ void ReadInput(LinkPort& p) {
   do {
     r = p.inSocket ? ::recv(p.in, buf, want, MSG_DONTWAIT) : ::read(p.in, buf, want);
   } while (r < 0 && errno == EINTR);
-  if (r > 0) DecodeInput(p, buf, static_cast<std::size_t>(r));
-  else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) LoseCarrier(p);
+  if (r > 0) {
+    DecodeInput(p, buf, static_cast<std::size_t>(r));
+    if (static_cast<std::size_t>(r) == want) p.stale = true;  // more may be waiting
+  } else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) LoseCarrier(p);
 }
 
 // Waits at most timeoutMs for input (when takeInput and the receive buffer
@@ -369,6 +391,7 @@ void ClosePort(std::uint16_t port) {
   if (!p->lost && TxPending(*p) > 0) WaitForRoom(*p, kTxCapacity);
   RestoreTerminal(*p);
   UnwatchDescriptor(p->in);
+  WatchOutput(p->out, false);
   if (p->ownsFd) ::close(p->in);
   linuxLink.ports.erase(port);
 }
@@ -403,10 +426,25 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
   LinkPort* pp = OpenPort(port);
   if (!pp) return 0;
   LinkPort& p = *pp;
-  // Status follows every byte the kit sends; between sends it looks at the
-  // connection at most once a millisecond, so output costs no call per byte.
-  bool pollingAgain = !p.sentSinceStatus;
-  if (p.stale || pollingAgain || NowMs() - p.lastRefresh >= 1) Refresh(p);
+  // Status follows every piece the kit sends and every key poll; it looks at
+  // the connection only when something may have changed there: the last wait
+  // (or a block that left) says input may be waiting, the kit asks again
+  // after a pause with nothing sent in between (a loop waiting for output to
+  // leave), or a while has passed without a look. A modem line is looked at
+  // after every wait and at least once a second, for its carrier.
+  const std::int64_t now = NowMs();
+  const std::uint64_t epoch = ReadinessEpoch();
+  bool waited = false;
+  if (epoch != p.epochSeen) {
+    p.epochSeen = epoch;
+    waited = true;
+    if (MayRead(p.in) || p.modemLines) p.stale = true;
+    else if (!p.stale) p.lastRefresh = now;  // the wait looked for us
+  }
+  if (p.modemLines) LimitNextWait(kModemCheckMs);
+  bool pollingAgain = !p.sentSinceStatus && !waited && now - p.lastStatus >= 1;
+  p.lastStatus = now;
+  if (p.stale || pollingAgain || now - p.lastRefresh >= kRefreshMs) Refresh(p);
   p.sentSinceStatus = false;
   // Asked again with nothing sent in between while output is still pending:
   // the caller waits for the output to leave, so wait here a little rather
@@ -428,18 +466,38 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
   return w;
 }
 
+// Queues wire bytes, a full buffer leaving as one block; waits for room
+// when the connection has not taken the block before. False when the caller
+// is gone.
+bool QueueWire(LinkPort& p, const std::uint8_t* b, std::size_t n) {
+  while (n > 0) {
+    if (TxPending(p) >= kTxCapacity && !WaitForRoom(p, std::min(n, kTxCapacity / 4))) return false;
+    std::size_t take = std::min(n, kTxCapacity - TxPending(p));
+    QueueRaw(p, b, take);
+    b += take;
+    n -= take;
+    if (TxPending(p) >= kTxCapacity) FlushNow(p);
+  }
+  return !p.lost;
+}
+
 void LinkSend(std::uint16_t port, const std::uint8_t* bytes, std::size_t n) {
   LinkPort* pp = OpenPort(port);
   if (!pp) return;
   LinkPort& p = *pp;
   p.sentSinceStatus = true;
   p.outputWaitSince = -1;
-  std::uint8_t wire[4];
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!Carrier(p)) return;  // no caller: the bytes are dropped
-    std::size_t k = EncodeByte(p, bytes[i], wire);
-    if (TxPending(p) + k > kTxCapacity && !WaitForRoom(p, k)) return;
-    QueueRaw(p, wire, k);
+  if (!Carrier(p)) return;  // no caller: the bytes are dropped
+  if (!p.setting.utf8 && !p.setting.telnet) {
+    QueueWire(p, bytes, n);
+    return;
+  }
+  std::uint8_t wire[kEncodeChunk * 4];
+  std::size_t i = 0;
+  while (i < n && Carrier(p)) {
+    std::size_t k = 0;
+    for (std::size_t end = std::min(n, i + kEncodeChunk); i < end; ++i) k += EncodeByte(p, bytes[i], wire + k);
+    if (!QueueWire(p, wire, k)) return;
   }
 }
 
@@ -447,14 +505,17 @@ std::uint8_t LinkReceive(std::uint16_t port) {
   LinkPort* pp = OpenPort(port);
   if (!pp) return 0;
   LinkPort& p = *pp;
-  p.stale = true;
   while (RxWaiting(p) == 0) {
     if (!Carrier(p)) return 0;
     PollConnection(p, 1000, true, true);
     if (p.modemLines) Refresh(p);
   }
   std::uint8_t b = p.rx[p.rxHead++];
-  if (p.rxHead == p.rxTail) p.rxHead = p.rxTail = 0;
+  // More may wait on the connection once the buffer is empty.
+  if (p.rxHead == p.rxTail) {
+    p.rxHead = p.rxTail = 0;
+    p.stale = true;
+  }
   return b;
 }
 
@@ -504,7 +565,18 @@ void LinkFlush(std::uint16_t port) {
   LinkPort* p = OpenPort(port);
   if (!p) return;
   FlushNow(*p);
-  p->stale = true;
+}
+
+std::size_t LinkQueuedOutput(std::uint16_t port) {
+  LinkPort* p = OpenPort(port);
+  if (!p || p->lost) return 0;
+  std::size_t n = TxPending(*p);
+  // The kernel's queue: unsent and unacknowledged bytes of a socket, the
+  // output queue of a terminal or serial device. A pipe cannot tell.
+  int q = 0;
+  if (::ioctl(p->out, p->outSocket ? SIOCOUTQ : TIOCOUTQ, &q) == 0 && q > 0)
+    n += static_cast<std::size_t>(q);
+  return n;
 }
 
 class LinuxLinkImpl final : public Link {
@@ -520,6 +592,7 @@ class LinuxLinkImpl final : public Link {
   void Purge(std::uint16_t port) override { LinkPurge(port); }
   void Break(std::uint16_t port, bool on) override { LinkBreak(port, on); }
   void Flush(std::uint16_t port) override { LinkFlush(port); }
+  std::size_t QueuedOutput(std::uint16_t port) override { return LinkQueuedOutput(port); }
 };
 
 }  // namespace

@@ -198,6 +198,7 @@ class TerminalKeyboard final : public Keyboard {
     utf8_.Reset();
     keys_.clear();
     head_ = 0;
+    gate_ = ReadGate{};
   }
 
   bool KeyWaiting() override {
@@ -217,8 +218,12 @@ class TerminalKeyboard final : public Keyboard {
 
   // Reads what the terminal sent; a sequence left incomplete with nothing
   // more arriving is given up after the ESC timeout.
+  // Between waits the terminal is read only when the last wait saw input or
+  // output has left since (ReadGate); an incomplete sequence is looked at on
+  // every poll, and the next wait ends in time for its timeout.
   void Pump() {
     if (dead_) return;
+    if (state_ == kGround && !gate_.ShouldLook(fd, MonotonicMs())) return;
     std::uint8_t buf[256];
     bool got = false;
     for (;;) {
@@ -237,11 +242,13 @@ class TerminalKeyboard final : public Keyboard {
       }
       break;
     }
+    gate_.Drained(MonotonicMs());
     std::uint64_t now = NowMs();
     if (got)
       lastByteMs_ = now;
     else if (state_ != kGround && now - lastByteMs_ >= kEscTimeoutMs)
       GiveUpSequence();
+    if (state_ != kGround) LimitNextWait(kEscTimeoutMs);
   }
 
   void Push(std::uint8_t b) { keys_ += static_cast<char>(b); }
@@ -338,6 +345,7 @@ class TerminalKeyboard final : public Keyboard {
       for (char c : seq_) Ordinary(static_cast<std::uint8_t>(c));
   }
 
+  ReadGate gate_;               // whether a read may find something
   bool dead_ = false;           // read failed for good
   State state_ = kGround;       // where in an escape sequence the decoder is
   std::string seq_;             // bytes after ESC so far
@@ -396,7 +404,10 @@ struct ScreenCaptureState {
 ScreenCaptureState capture;
 volatile sig_atomic_t captureRequested = 0;  // SIGUSR1 arrived
 
-void CaptureSignal(int) { captureRequested = 1; }
+void CaptureSignal(int) {
+  captureRequested = 1;
+  WakeWaiter();  // the capture is served before the next wait
+}
 
 void CaptureAtExit() {
   if (capture.source) WriteScreenCapture(capture.source());

@@ -33,6 +33,7 @@ struct Monitor {
   std::size_t outSent = 0;        // of out, the bytes the socket has taken
   std::vector<std::uint8_t> in;   // an incomplete frame from the monitor
   bool dead = false;              // to be dropped at the next sweep
+  ReadGate gate;                  // whether a read may find something
 };
 
 enum class KeySource { kNone, kMonitor, kLocal };
@@ -67,6 +68,8 @@ struct MonitorServerState {
   Keyboard* savedKeyboard = nullptr;
   std::deque<std::uint8_t> keys;      // PC key bytes received from monitors
   KeySource pairSource = KeySource::kNone;  // where the second byte of a pair comes from
+  ReadGate listenGate;                // whether a monitor may be waiting to connect
+  std::uint64_t presentEpoch = 0;     // readiness epoch at Present's last look
 };
 
 MonitorServerState MonitorServer;
@@ -113,6 +116,8 @@ void FlushMonitor(Monitor& m) {
     m.out.erase(m.out.begin(), m.out.begin() + static_cast<std::ptrdiff_t>(m.outSent));
     m.outSent = 0;
   }
+  // A slow monitor's queue goes on when it takes more, not at a timer.
+  WatchOutput(m.fd, !m.dead && !m.out.empty());
 }
 
 void DropDeadMonitors() {
@@ -137,12 +142,18 @@ std::vector<std::uint8_t> FullFrame() {
   return frame;
 }
 
-void AcceptWaiting() {
+// Gated, the socket is looked at only when the last wait saw it readable or
+// it has not been looked at for a while; Present's look once a tick is not
+// gated while no wait has come between, so that a door busy without waiting
+// still accepts.
+void AcceptWaiting(bool gated) {
   auto& s = MonitorServer;
   // An accept with nobody waiting still builds and frees a socket and its
   // file in the kernel; this runs before every wait, so look first.
+  if (gated && !s.listenGate.ShouldLook(s.listenFd, MonotonicMs())) return;
   pollfd p{s.listenFd, POLLIN, 0};
   if (::poll(&p, 1, 0) == 0) {
+    s.listenGate.Drained(MonotonicMs());
     if (!s.listenWatched) WatchDescriptor(s.listenFd);
     s.listenWatched = true;
     return;
@@ -203,7 +214,10 @@ bool ParseInbound(Monitor& m) {
   return true;
 }
 
-void ReadMonitor(Monitor& m) {
+// Gated (the key polls), a monitor is read only when the last wait saw it
+// readable, output has left since, or it has not been read for a while.
+void ReadMonitor(Monitor& m, bool gated) {
+  if (gated && !m.gate.ShouldLook(m.fd, MonotonicMs())) return;
   std::uint8_t buf[512];
   while (!m.dead) {
     ssize_t n = ::recv(m.fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -213,6 +227,7 @@ void ReadMonitor(Monitor& m) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      m.gate.Drained(MonotonicMs());
       return;
     } else {
       m.dead = true;  // the monitor went away
@@ -252,7 +267,9 @@ void MonitorScreen::Present(const std::uint8_t* cells, int cursorX, int cursorY)
   std::uint32_t now = CurrentClock().Ticks();
   if (now != s.lastAcceptTick) {
     s.lastAcceptTick = now;
-    AcceptWaiting();
+    // Waits since the last look: the wait hook's gated look covers them.
+    AcceptWaiting(ReadinessEpoch() != s.presentEpoch);
+    s.presentEpoch = ReadinessEpoch();
   }
   if (s.monitors.empty()) {
     std::memcpy(s.cells.data(), cells, mf::kScreenBytes);
@@ -305,7 +322,7 @@ bool MonitorKeyboard::KeyWaiting() {
   auto& s = MonitorServer;
   if (!s.monitors.empty()) {
     for (auto& m : s.monitors) {
-      ReadMonitor(m);
+      ReadMonitor(m, true);
       FlushMonitor(m);
     }
     DropDeadMonitors();
@@ -394,6 +411,7 @@ bool StartMonitorServer(std::string_view pathView) {
   }
   s.cursorX = s.cursorY = 1;
   s.lastAcceptTick = 0;
+  s.listenGate = ReadGate{};
   s.innerScreen = &CurrentScreen();
   s.savedScreen = SetScreen(&monitorScreen);
   s.innerKeyboard = &CurrentKeyboard();
@@ -430,9 +448,9 @@ std::size_t MonitorCount() { return MonitorServer.monitors.size(); }
 void ServiceMonitors() {
   auto& s = MonitorServer;
   if (s.listenFd < 0) return;
-  AcceptWaiting();
+  AcceptWaiting(true);
   for (auto& m : s.monitors) {
-    ReadMonitor(m);
+    ReadMonitor(m, false);
     FlushMonitor(m);
   }
   DropDeadMonitors();

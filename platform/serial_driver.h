@@ -33,8 +33,17 @@ class Link {
   virtual void Purge(std::uint16_t port) = 0;  // discards unsent output
   virtual void Break(std::uint16_t port, bool on) = 0;
   // Hands what the transmit buffer holds to the connection without waiting
-  // for a slow peer; called on every key poll and before every wait.
+  // for a slow peer; called before every wait (the buffer also leaves by
+  // itself in blocks).
   virtual void Flush(std::uint16_t port) = 0;
+  // Bytes sent that the line has not taken yet: what the transmit buffer
+  // holds plus what waits in the connection's own queue (the kernel's output
+  // queue of a serial device or terminal, a socket's unsent and unacknowledged
+  // bytes). A driver that cannot tell the second counts only the first.
+  virtual std::size_t QueuedOutput(std::uint16_t port) {
+    (void)port;
+    return 0;
+  }
 };
 
 Link& CurrentLink();

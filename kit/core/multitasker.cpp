@@ -23,23 +23,64 @@ void DetectMultitasker() {
   Multitasker.DesqviewPresent = false;        // no multitasker to ask on this host
 }
 
-void AddPreWaitHook(PreWaitHook hook) {
-  if (hook == nullptr) return;
-  auto used = Multitasker.hooks.begin() + static_cast<std::ptrdiff_t>(Multitasker.hookCount);
-  if (std::find(Multitasker.hooks.begin(), used, hook) != used) return;
-  if (Multitasker.hookCount == Multitasker.hooks.size()) RunError(kInvalidPointer);
-  Multitasker.hooks[Multitasker.hookCount++] = hook;
+namespace {
+
+// One registry of procedures: added once, in order, at most N of them.
+template <class F, std::size_t N>
+void AddTo(std::array<F, N>& list, std::size_t& count, F f) {
+  if (f == nullptr) return;
+  auto used = list.begin() + static_cast<std::ptrdiff_t>(count);
+  if (std::find(list.begin(), used, f) != used) return;
+  if (count == list.size()) RunError(kInvalidPointer);
+  list[count++] = f;
 }
 
-void RemovePreWaitHook(PreWaitHook hook) {
-  auto used = Multitasker.hooks.begin() + static_cast<std::ptrdiff_t>(Multitasker.hookCount);
-  auto it = std::find(Multitasker.hooks.begin(), used, hook);
+template <class F, std::size_t N>
+void RemoveFrom(std::array<F, N>& list, std::size_t& count, F f) {
+  auto used = list.begin() + static_cast<std::ptrdiff_t>(count);
+  auto it = std::find(list.begin(), used, f);
   if (it == used) return;
   std::copy(it + 1, used, it);
-  Multitasker.hooks[--Multitasker.hookCount] = nullptr;
+  list[--count] = nullptr;
+}
+
+}  // namespace
+
+void AddPreWaitHook(PreWaitHook hook) { AddTo(Multitasker.hooks, Multitasker.hookCount, hook); }
+
+void RemovePreWaitHook(PreWaitHook hook) {
+  RemoveFrom(Multitasker.hooks, Multitasker.hookCount, hook);
+}
+
+void AddDeadlineSource(DeadlineSource source) {
+  AddTo(Multitasker.deadlines, Multitasker.deadlineCount, source);
+}
+
+void RemoveDeadlineSource(DeadlineSource source) {
+  RemoveFrom(Multitasker.deadlines, Multitasker.deadlineCount, source);
+}
+
+std::uint32_t NextDeadline() {
+  std::uint32_t due = kNoDeadline;
+  for (std::size_t i = 0; i < Multitasker.deadlineCount; ++i)
+    due = std::min(due, Multitasker.deadlines[i]());
+  return due;
 }
 
 void ReleaseTimeSlice() {
   for (std::size_t i = 0; i < Multitasker.hookCount; ++i) Multitasker.hooks[i]();
-  host::CurrentClock().WaitForInput(kTickMs);
+  host::Clock& clock = host::CurrentClock();
+  const std::uint32_t due = NextDeadline();
+  unsigned ms = host::kWaitForever;
+  if (due != kNoDeadline) {
+    ms = clock.MsUntilTick(due);
+    // Due already: the loop that owns it serves it at once, so a deadline
+    // still due at the next wait belongs to another loop.
+    const bool dueNow = ms == 0;
+    if (dueNow && due == Multitasker.dueAtLastWait) ms = kTickMs;
+    Multitasker.dueAtLastWait = dueNow ? due : kNoDeadline;
+  } else {
+    Multitasker.dueAtLastWait = kNoDeadline;
+  }
+  clock.WaitForInput(ms);
 }

@@ -38,8 +38,16 @@ namespace {
 // of the kit's own: the run time's "unhandled exception".
 constexpr int kUnhandledException = 217;
 
-void OnHangup(int) { KitSignals.Hangup = 1; }
-void OnTerminate(int sig) { KitSignals.Terminate = sig; }
+// Each handler also ends the door's wait, so that the flag is looked at at
+// once even when the signal came just before the wait blocked.
+void OnHangup(int) {
+  KitSignals.Hangup = 1;
+  host::WakeWaiter();
+}
+void OnTerminate(int sig) {
+  KitSignals.Terminate = sig;
+  host::WakeWaiter();
+}
 
 // Runs one exit step. A halt inside it ends the step only; a run-time error
 // ends the step, is logged, and becomes the exit code unless one is set.

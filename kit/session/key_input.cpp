@@ -1,6 +1,7 @@
 // Key input and the caller's key decoding.
 #include "kit/session/key_input.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "kit/core/console.h"
@@ -222,6 +223,8 @@ void DecodeRemoteByte(std::uint8_t b) {
 void InitKeyInput() {
   AddPreWaitHook(PresentBeforeWait);
   AddPreWaitHook(FlushLinkOutput);
+  AddDeadlineSource(SessionClockDeadline);
+  AddDeadlineSource(KeyInputDeadline);
 }
 
 bool DoorKeyPressed() {
@@ -242,9 +245,8 @@ bool DoorKeyPressed() {
     }
   }
   if (!Session.LocalMode) {
-    FlushLinkOutput();
-    // One status request per poll: the driver may wait a little when asked
-    // twice in a row while output is pending.
+    // Output is not handed on here: it leaves in blocks, and before every
+    // wait. One status request per poll.
     if (!CharWaiting())
       KeyInput.lastRemoteWasCr = false;  // the LF or NUL of CR LF comes with its CR
     else if (KeyInput.RemoteKeyQueue.size() < kQueueFeedLimit)
@@ -294,17 +296,66 @@ void DoorFlushKeys() {
   while (DoorKeyPressed()) DoorReadKey();
 }
 
+namespace {
+
+// The end of a delay as the waits' deadline while the delay runs; a delay
+// nested in it (output of a poll inside the delay) has its own, and the
+// outer one's comes back after it, also when the inner ends by a throw.
+class DelayDeadline {
+ public:
+  explicit DelayDeadline(std::uint32_t target) : outer_(KeyInput.waitUntil) {
+    KeyInput.waitUntil = target;
+  }
+  ~DelayDeadline() { KeyInput.waitUntil = outer_; }
+  DelayDeadline(const DelayDeadline&) = delete;
+  DelayDeadline& operator=(const DelayDeadline&) = delete;
+
+ private:
+  std::uint32_t outer_;
+};
+
+// Waits until the tick count reaches target; with giveWay, returns true as
+// soon as a key is queued that was not when the wait began.
+bool WaitUntilTick(std::uint32_t target, bool giveWay) {
+  host::Clock& clock = host::CurrentClock();
+  DelayDeadline deadline(target);
+  bool keyBefore = giveWay && (!KeyInput.LocalKeyQueue.empty() || !KeyInput.RemoteKeyQueue.empty());
+  while (clock.Ticks() < target) {
+    if (DoorKeyPressed() && giveWay && !keyBefore) return true;
+    ReleaseTimeSlice();
+  }
+  return false;
+}
+
+}  // namespace
+
 void DoorDelay(unsigned ms) {
   if (!Session.KitActive) {
     console::Delay(ms);
     return;
   }
-  std::uint32_t ticks = TicksForMs(ms);
-  std::uint32_t target = host::CurrentClock().Ticks() + ticks;
-  while (host::CurrentClock().Ticks() < target) {
-    DoorKeyPressed();
-    ReleaseTimeSlice();
+  WaitUntilTick(host::CurrentClock().Ticks() + TicksForMs(ms), false);
+}
+
+bool DoorDelayUntilKey(unsigned ms) {
+  if (!Session.KitActive) {
+    console::Delay(ms);
+    return false;
   }
+  return WaitUntilTick(host::CurrentClock().Ticks() + TicksForMs(ms), true);
+}
+
+std::uint32_t KeyInputDeadline() {
+  if (!Session.KitActive) return kNoDeadline;
+  std::uint32_t due = KeyInput.waitUntil != 0 ? KeyInput.waitUntil : kNoDeadline;
+  if (KeyInput.InactivityHandler && SessionClock.LastTick != 0) {
+    // The handler is called once more than a minute of ticks has passed
+    // since the last call (or the last key).
+    const auto idle = static_cast<std::uint16_t>(KeyInput.InactivityTicks - KeyInput.InactivityMark);
+    const std::uint32_t left = idle > kTicksPerMinute ? 0u : kTicksPerMinute + 1u - idle;
+    due = std::min(due, SessionClock.LastTick + left);
+  }
+  return due;
 }
 
 void PutBackKey(char k, bool local) {

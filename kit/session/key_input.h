@@ -24,6 +24,7 @@ struct KeyInputState {
   std::uint16_t InactivityMark = 0;    // InactivityTicks at the last handler call
   InactivityHook InactivityHandler = nullptr;
   bool lastRemoteWasCr = false;        // drops the LF or NUL of a caller's CR LF / CR NUL
+  std::uint32_t waitUntil = 0;         // tick at which the delay in progress ends; 0 none
 };
 
 extern KeyInputState KeyInput;
@@ -32,8 +33,9 @@ void ResetKeyInput();
 
 // Registers what must run before every wait of ReleaseTimeSlice: the local
 // screen is presented and the caller's pending output handed to the
-// connection, so nothing shown waits behind a sleeping door. DoorStart calls
-// it once; calling it again adds nothing.
+// connection, so nothing shown waits behind a sleeping door; and the
+// deadlines a wait ends for (the session clock's and KeyInputDeadline).
+// DoorStart calls it once; calling it again adds nothing.
 void InitKeyInput();
 
 // One poll of both sides; true when a key is queued.
@@ -45,6 +47,15 @@ char DoorReadKeyIn(std::string_view allowed);
 void DoorFlushKeys();
 // Waits ms milliseconds on the tick count, keeping the session alive.
 void DoorDelay(unsigned ms);
+// DoorDelay that gives way to the keys: true as soon as a key comes during
+// the wait, false when the time is up. A key already queued when it begins
+// does not end it (the wait is then DoorDelay's).
+bool DoorDelayUntilKey(unsigned ms);
+
+// Key input's next deadline as a wait's deadline source: the end of the
+// delay in progress, or the tick at which the inactivity check next calls
+// its handler.
+std::uint32_t KeyInputDeadline();
 
 // Puts a key back at the front of the queue it came from (the text device's
 // stop keys).

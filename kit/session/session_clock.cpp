@@ -1,10 +1,12 @@
 // The session clock.
 #include "kit/session/session_clock.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "kit/core/console.h"
 #include "kit/core/date_time.h"
+#include "kit/core/multitasker.h"
 #include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
 #include "kit/services/language.h"
@@ -101,6 +103,20 @@ void SessionTick() {
     }
   }
   QuickRefresh();
+}
+
+std::uint32_t SessionClockDeadline() {
+  if (!Session.KitActive || SessionClock.LastTick == 0) return kNoDeadline;
+  std::uint32_t due = kNoDeadline;
+  if (!SessionClock.TimeFrozen) {
+    const std::uint16_t ticks = SessionClock.TimeTicks;
+    due = SessionClock.LastTick + (ticks >= kTicksPerMinute ? 0u : kTicksPerMinute - ticks);
+  }
+  // QuickRefresh rewrites the page-4 clock once more than a minute of ticks
+  // has passed since it last did.
+  if (ExitInfo.StatusPage() == 4)
+    due = std::min(due, SessionClock.ShownClockTick + kTicksPerMinute + 1u);
+  return due;
 }
 
 void RestartClockFromNow() {

@@ -28,6 +28,12 @@ void SessionTick();
 // Restarts counting from now, charging nothing for the interval before.
 void RestartClockFromNow();
 
+// The clock's next deadline as a wait's deadline source: the tick at which
+// the next minute is charged (none while time is frozen) or, with status
+// page 4 showing, the page's time of day is due again; kNoDeadline before
+// the clock's first step.
+std::uint32_t SessionClockDeadline();
+
 // The handler DoorStart installs: warnings at 3, 2 and 1 minutes left, the
 // daily-limit text at 0.
 void DefaultMinuteHandler(std::uint16_t minutesLeft);

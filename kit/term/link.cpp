@@ -41,6 +41,7 @@ std::uint16_t LinkStatus() {
 void SendChar(std::uint8_t b) {
   if (!(LinkStatus() & host::link_status::kCarrier) || Session.LocalMode) return;
   host::CurrentLink().Send(RemoteLink.FossilPort, &b, 1);
+  ++RemoteLink.bytesSent;
 }
 
 void SendString(std::string_view s) {
@@ -50,6 +51,7 @@ void SendString(std::string_view s) {
   if (!(LinkStatus() & host::link_status::kCarrier)) return;
   host::CurrentLink().Send(RemoteLink.FossilPort, reinterpret_cast<const std::uint8_t*>(s.data()),
                            s.size());
+  RemoteLink.bytesSent += static_cast<std::uint32_t>(s.size());
 }
 
 std::uint8_t ReceiveChar() {
@@ -92,4 +94,14 @@ void SetDtr(bool on) {
 void FlushLinkOutput() {
   if (NoPort()) return;
   host::CurrentLink().Flush(RemoteLink.FossilPort);
+}
+
+std::size_t LinkQueuedOutput() {
+  if (NoPort() || Session.LocalMode) return 0;
+  return host::CurrentLink().QueuedOutput(RemoteLink.FossilPort);
+}
+
+std::uint32_t LineBytesPerSecond() {
+  if (Session.LocalMode) return 0;
+  return ExitInfo.BaudRate() / 10u;
 }

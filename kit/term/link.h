@@ -3,11 +3,13 @@
 // a caller: every operation does nothing and every test answers no.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 struct RemoteLinkState {
   std::uint16_t FossilPort = 255;  // 0 for COM1; 255 means no port
+  std::uint32_t bytesSent = 0;     // bytes handed to the driver, counting on (it wraps)
 };
 
 extern RemoteLinkState RemoteLink;
@@ -31,6 +33,12 @@ void WaitOutputSent();
 // MODEM.RA asks for one).
 void PurgeOutput();
 void SetDtr(bool on);
-// Hands buffered output to the connection without waiting (every key poll
-// and before every wait).
+// Hands buffered output to the connection without waiting (before every
+// wait; the driver also sends a full block by itself).
 void FlushLinkOutput();
+// Bytes sent that the line has not taken yet (the driver's transmit buffer
+// and the connection's own queue); 0 without a caller.
+std::size_t LinkQueuedOutput();
+// The line's speed in bytes a second, from the drop file's baud rate: ten
+// bits a character (8N1); 0 for a local session, which has no line.
+std::uint32_t LineBytesPerSecond();

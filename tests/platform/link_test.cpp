@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/linux_link.h"
 #include "platform/serial_driver.h"
 
@@ -111,12 +112,17 @@ class LinkTest : public ::testing::Test {
     link.Send(0, reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
   }
 
-  // Every byte the driver holds or can read now.
+  // Every byte the driver holds or can read now. Between waits the driver
+  // looks at the connection only when something tells it to, so this first
+  // waits as the kit does before it polls again (at once when input is
+  // there, the connection being watched).
   std::string ReceiveAll() {
+    Waited();
     std::string got;
     while (link.Status(0) & st::kDataWaiting) got.push_back(static_cast<char>(link.Receive(0)));
     return got;
   }
+  static void Waited() { host::LinuxClock().WaitForInput(20); }
 };
 
 TEST_F(LinkTest, DescriptorCarriesBytesBothWaysInBlocks) {
@@ -466,6 +472,7 @@ TEST_F(PtyLinkTest, HangUpOfTheOtherEndIsCarrierLoss) {
   ASSERT_TRUE(link.Status(0) & st::kCarrier);
   close(master);
   master = -1;
+  Waited();
   EXPECT_FALSE(link.Status(0) & st::kCarrier);
   EXPECT_EQ(link.Receive(0), 0);  // no wait for a caller who is gone
 }

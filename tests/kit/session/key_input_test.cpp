@@ -167,6 +167,7 @@ TEST_F(KeyInputTest, AnOpenSequenceWaitsUntilTheCarrierGoes) {
   static MsClock* at;
   drop = &timed;
   at = &ms;
+  InitKeyInput();  // the waits end at the session's deadlines (the next minute)
   AddPreWaitHook([] {
     if (at->ms > 60000) drop->carrier = false;
   });
