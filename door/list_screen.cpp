@@ -1,14 +1,20 @@
 // Drawing the list, its indicator and its decorations.
 #include "door/list_screen.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "door/config.h"
 #include "door/door_text.h"
 #include "door/user_file.h"
+#include "kit/core/console.h"
 #include "kit/session/key_input.h"
+#include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
+#include "platform/host.h"
+#include "util/ticks.h"
 
 namespace {
 
@@ -60,6 +66,61 @@ void BarChar(int x, int y, std::uint8_t colour) {
   WriteText("\xb3");
 }
 
+// Paces an animation to the caller's line. A frame is drawn only when the
+// line has taken what was sent before it (less than a frame still queued);
+// otherwise it is dropped, and the animation goes on with the next frame
+// when its time comes. The frames together take at most half the line's byte
+// rate from the drop file: after a frame of n bytes the next one waits until
+// n bytes at that rate have passed, as long as no key comes. A local session
+// has no line and nothing to pace.
+class FramePacer {
+ public:
+  FramePacer() : bytesPerSecond_(LineBytesPerSecond() / 2) {}
+
+  // Waits until the byte rate allows the next frame; true when a key came
+  // meanwhile. A tenth of a second's bytes may run ahead, so that a frame
+  // without a wait of its own follows the one before at once.
+  bool KeyBeforeNextFrame() {
+    if (bytesPerSecond_ == 0) return false;
+    const double ahead = bytesPerSecond_ / 10.0;
+    for (;;) {
+      Repay();
+      if (debt_ <= ahead) return false;
+      const double ms = (debt_ - ahead) * 1000.0 / bytesPerSecond_;
+      if (DoorDelayUntilKey(static_cast<unsigned>(std::max(ms, static_cast<double>(kTickMs)))))
+        return true;
+    }
+  }
+
+  // Draws the frame unless the line still holds the one before. What the
+  // driver holds is handed on first: the answer to a key goes out now.
+  template <class Draw>
+  void Frame(Draw draw) {
+    FlushLinkOutput();
+    if (LinkQueuedOutput() >= std::max<std::size_t>(lastFrame_, 1)) return;  // dropped
+    const std::uint32_t before = RemoteLink.bytesSent;
+    draw();
+    lastFrame_ = RemoteLink.bytesSent - before;
+    Repay();
+    debt_ += static_cast<double>(lastFrame_);
+  }
+
+ private:
+  // The time since the last look pays for bytes at the cap's rate; unused
+  // time is not saved up.
+  void Repay() {
+    const std::uint32_t now = host::CurrentClock().Ticks();
+    if (bytesPerSecond_ != 0 && now > since_)
+      debt_ = std::max(0.0, debt_ - (now - since_) * bytesPerSecond_ / kTicksPerSecond);
+    since_ = now;
+  }
+
+  std::uint32_t bytesPerSecond_;  // half the line's byte rate; 0: no cap
+  double debt_ = 0;                // bytes sent that the cap has not paid for yet
+  std::uint32_t since_ = host::CurrentClock().Ticks();
+  std::size_t lastFrame_ = 0;      // bytes of the last frame drawn
+};
+
 }  // namespace
 
 void DrawListRow(int slot, int row) {
@@ -106,16 +167,33 @@ void DrawFooter() {
 }
 
 void DrawSideBars() {
+  // A cell already at rest (the bar character in dark grey) is left as it
+  // is: after an animation only the few lit cells go back, so that the answer
+  // to the key that stopped it does not wait behind all sixteen on a slow
+  // line. Both screens show the same cells.
   for (int x : {3, 61})
-    for (int y = 9; y <= 16; ++y) BarChar(x, y, 8);
+    for (int y = 9; y <= 16; ++y) {
+      const std::uint8_t* cell = console::CellAt(x - 1, y - 1);
+      if (cell[0] == 0xB3 && cell[1] == 8) continue;
+      BarChar(x, y, 8);
+    }
 }
 
+// Both animations give way to a key as soon as it comes: a key that comes
+// during a wait ends the wait, and no frame is drawn once a key waits after
+// the first frame.
 bool AnimateSideBars() {
+  FramePacer pacer;
+  bool first = true;
   for (;;) {
     for (const BarFrame& f : kBarFrames) {
-      for (int x : {3, 61})
-        for (int i = 0; i < f.count; ++i) BarChar(x, f.cells[i].row, f.cells[i].colour);
-      if (f.wait) DoorDelay(60);
+      if (!first && pacer.KeyBeforeNextFrame()) return true;
+      first = false;
+      pacer.Frame([&f] {
+        for (int x : {3, 61})
+          for (int i = 0; i < f.count; ++i) BarChar(x, f.cells[i].row, f.cells[i].colour);
+      });
+      if (f.wait && DoorDelayUntilKey(60)) return true;
       for (int i = 0; i < f.checks; ++i)
         if (DoorKeyPressed()) return true;
     }
@@ -123,13 +201,19 @@ bool AnimateSideBars() {
 }
 
 bool AnimateTitle() {
+  FramePacer pacer;
+  bool first = true;
   for (;;) {
     for (const TitleStep& s : kTitleSteps) {
-      DoorTextColor(s.colour);
-      DoorGotoXY(10, 7);
-      WriteText(kTitle);
+      if (!first && (DoorKeyPressed() || pacer.KeyBeforeNextFrame())) return true;
+      first = false;
+      pacer.Frame([&s] {
+        DoorTextColor(s.colour);
+        DoorGotoXY(10, 7);
+        WriteText(kTitle);
+      });
       if (DoorKeyPressed()) return true;
-      DoorDelay(s.waitMs);
+      if (DoorDelayUntilKey(s.waitMs)) return true;
       for (int i = 0; i < s.checksAfter; ++i)
         if (DoorKeyPressed()) return true;
     }

@@ -315,16 +315,17 @@ class DelayDeadline {
 };
 
 // Waits until the tick count reaches target; with giveWay, returns true as
-// soon as a key is queued that was not when the wait began.
+// soon as a key comes that was not waiting when the wait began.
 bool WaitUntilTick(std::uint32_t target, bool giveWay) {
   host::Clock& clock = host::CurrentClock();
   DelayDeadline deadline(target);
-  bool keyBefore = giveWay && (!KeyInput.LocalKeyQueue.empty() || !KeyInput.RemoteKeyQueue.empty());
+  const bool keyBefore = giveWay && DoorKeyPressed();
   while (clock.Ticks() < target) {
     if (DoorKeyPressed() && giveWay && !keyBefore) return true;
     ReleaseTimeSlice();
   }
-  return false;
+  // A key that came during the last wait.
+  return giveWay && !keyBefore && DoorKeyPressed();
 }
 
 }  // namespace

@@ -99,14 +99,17 @@ class ScriptClock final : public host::Clock {
   std::uint32_t ticks = 1;
   host::LocalTime now;
   ScriptKeyboard* keyboard = nullptr;
+  std::vector<unsigned> waitMs;  // the longest each WaitForInput was to wait
+  bool toDeadline = false;       // a wait lasts as long as it may (else one tick)
   std::uint32_t Ticks() override { return ticks; }
   host::LocalTime Now() override { return now; }
   void SleepMs(unsigned ms) override {
     ticks += static_cast<std::uint32_t>((ms * 182 + 9999) / 10000);
     if (keyboard) keyboard->Waiting();
   }
-  void WaitForInput(unsigned) override {
-    ++ticks;
+  void WaitForInput(unsigned maxMs) override {
+    waitMs.push_back(maxMs);
+    ticks += toDeadline && maxMs != host::kWaitForever ? (maxMs + kTickMs - 1) / kTickMs : 1;
     if (keyboard) keyboard->Waiting();
   }
 };

@@ -382,7 +382,9 @@ TEST(DoorScreensTest, Utf8OnTheWire) {
 
 // Style 1 runs a light up two side bars, style 2 pulses the title; the
 // animated cells change while the screens are read, so only their
-// characters are compared.
+// characters are compared. The animations take at most half the line's byte
+// rate, so the caller here is on a 38400-baud line, where the light runs as
+// fast as its waits let it (at 2400 baud it takes seconds to climb).
 bool SideBars(int x, int y) { return (x == 3 || x == 61) && y >= 9 && y <= 16; }
 bool Title(int x, int y) { return y == 7 && x >= 10 && x <= 38; }
 
@@ -390,7 +392,7 @@ TEST(DoorScreensTest, ListStylesZeroOneAndTwo) {
   struct Case { int style; bool (*animated)(int, int); } cases[] = {{0, None}, {1, SideBars}, {2, Title}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.style);
-    DoorSession s(DoorOptions(Emulation::kAnsi, c.style));
+    DoorSession s(DoorOptions(Emulation::kAnsi, c.style, "exitinfo.baud=38400\n"));
     ASSERT_TRUE(Started(s));
     s.Pump(300);
     ExpectScreensAgree(s, c.animated, c.style == 0 ? 3000 : 300);

@@ -18,11 +18,16 @@ class FakeClock final : public host::Clock {
   host::LocalTime now;
   unsigned ticksPerWait = 1;  // ticks one WaitForInput advances
   unsigned waits = 0;         // WaitForInput calls so far
+  unsigned lastWaitMs = 0;    // the longest the last WaitForInput was to wait
 
   std::uint32_t Ticks() override { return ticks; }
   host::LocalTime Now() override { return now; }
   void SleepMs(unsigned ms) override { ticks += static_cast<std::uint32_t>((ms * 182 + 9999) / 10000); }
-  void WaitForInput(unsigned) override { ++waits; ticks += ticksPerWait; }
+  void WaitForInput(unsigned maxMs) override {
+    ++waits;
+    lastWaitMs = maxMs;
+    ticks += ticksPerWait;
+  }
   void Advance(std::uint32_t t) { ticks += t; }
 };
 
