@@ -442,7 +442,8 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
     else if (!p.stale) p.lastRefresh = now;  // the wait looked for us
   }
   if (p.modemLines) LimitNextWait(kModemCheckMs);
-  bool pollingAgain = !p.sentSinceStatus && !waited && now - p.lastStatus >= 1;
+  // (A pause of a millisecond or more: 2 on a clock of whole milliseconds.)
+  bool pollingAgain = !p.sentSinceStatus && !waited && now - p.lastStatus >= 2;
   p.lastStatus = now;
   if (p.stale || pollingAgain || now - p.lastRefresh >= kRefreshMs) Refresh(p);
   p.sentSinceStatus = false;
