@@ -18,9 +18,14 @@
 // output is Markdown for BENCHMARKS.md. DOOR_BENCH_KEEP=1 keeps the scratch
 // directory (boards, each door's standard error, the session's streams) and
 // reports the script's progress on standard error.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -183,14 +188,27 @@ void WriteUsers(const fs::path& dir, int n) {
 
 struct DoorSetup {
   int style = 0;         // VOK_USER.CFG line 6
-  bool caller = false;   // a caller at 2400 baud on a socket; else a local call
+  bool caller = false;   // a caller on a socket; else a local call
   bool avatar = false;   // the caller's terminal: AVATAR, else ANSI
   fs::path users;        // directory of USERS.BBS
+  int baud = 2400;       // the caller's line in EXITINFO.BBS
+  bool tcp = false;      // the caller on loopback TCP, else a socket pair
+  fs::path frame;        // VOK_USER.ANS to use instead of the door's own
 };
+
+DoorSetup Setup(int style, bool caller, bool avatar, const fs::path& users) {
+  DoorSetup s;
+  s.style = style;
+  s.caller = caller;
+  s.avatar = avatar;
+  s.users = users;
+  return s;
+}
 
 struct Door {
   pid_t pid = -1;
   int sock = -1;          // the caller's end; -1 for a local door
+  int server = -1;        // TCP: the door's end, kept to ask its send queue
   fs::path node;          // the node directory the door runs in
   std::string received;   // everything the caller got
   double started = 0;     // Now() just before fork
@@ -200,13 +218,15 @@ struct Door {
 
 // The door's own directory for a list style: a copy of vok_user with its
 // display files and a VOK_USER.CFG naming the user file's directory.
-fs::path DoorDir(int style, const fs::path& users) {
-  fs::path dir = B.work / ("door" + std::to_string(style) + "_" + users.filename().string());
+fs::path DoorDir(int style, const fs::path& users, const fs::path& frame) {
+  fs::path dir = B.work / ("door" + std::to_string(style) + "_" + users.filename().string() +
+                           (frame.empty() ? "" : "_" + frame.stem().string()));
   if (fs::exists(dir / "vok_user")) return dir;
   fs::create_directories(dir);
   fs::copy_file(B.bin / "vok_user", dir / "vok_user");
   for (const auto& e : fs::directory_iterator(B.bin))
     if (e.path().filename().string().rfind("VOK_USER.", 0) == 0) fs::copy_file(e.path(), dir / e.path().filename());
+  if (!frame.empty()) fs::copy_file(frame, dir / "VOK_USER.ANS", fs::copy_options::overwrite_existing);
   WriteFile(dir / "VOK_USER.CFG", users.string() + "\r\n100\r\nN\r\n7\r\n-= pRIVATE =-\r\n" +
                                       std::to_string(style) + "\r\n");
   return dir;
@@ -228,6 +248,25 @@ void RunTool(const std::vector<std::string>& args) {
   if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) Fail("make_board failed");
 }
 
+// A connected loopback TCP pair: sv[0] the caller's end, sv[1] the door's.
+void TcpPair(int sv[2]) {
+  int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (l < 0 || bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(l, 1) != 0 ||
+      getsockname(l, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    Fail("tcp listen");
+  sv[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sv[0] < 0 || connect(sv[0], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Fail("tcp connect");
+  sv[1] = accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
+  if (sv[1] < 0) Fail("tcp accept");
+  close(l);
+  int one = 1;
+  setsockopt(sv[1], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 Door Launch(const DoorSetup& s) {
   Door d;
   const int n = ++B.runs;
@@ -240,14 +279,15 @@ Door Launch(const DoorSetup& s) {
                      // A language file, as every board has: without one the
                      // kit pauses a second at each fallback it tries.
                      "language.1.name=English\nlanguage.1.file=ENGLISH.RAL\n";
-  desc += s.caller ? "exitinfo.baud=2400\n" : "exitinfo.baud=0\n";
+  desc += "exitinfo.baud=" + std::to_string(s.caller ? s.baud : 0) + "\n";
   desc += s.avatar ? "user.ansi=1\nuser.avatar=1\n" : "user.ansi=1\nuser.avatar=0\n";
   WriteFile(board / "board.txt", desc);
   RunTool({(B.bin / "make_board").string(), (board / "board.txt").string(), d.node.string(), board.string()});
-  const fs::path door = DoorDir(s.style, s.users);
+  const fs::path door = DoorDir(s.style, s.users, s.frame);
 
   int sv[2] = {-1, -1};
-  if (s.caller && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) Fail("socketpair");
+  if (s.caller && s.tcp) TcpPair(sv);
+  else if (s.caller && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) Fail("socketpair");
   d.started = Now();
   d.pid = fork();
   if (d.pid < 0) Fail("fork");
@@ -272,7 +312,8 @@ Door Launch(const DoorSetup& s) {
   }
   B.live.push_back(d.pid);
   if (s.caller) {
-    close(sv[1]);
+    if (s.tcp) d.server = sv[1];
+    else close(sv[1]);
     d.sock = sv[0];
     fcntl(d.sock, F_SETFL, O_NONBLOCK);
   }
@@ -365,7 +406,8 @@ void Stop(Door& d) {
   }
   Waited(d.pid);
   if (d.sock >= 0) close(d.sock);
-  d.sock = -1;
+  if (d.server >= 0) close(d.server);
+  d.sock = d.server = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -385,7 +427,7 @@ int Idle(double seconds, int runs) {
     for (bool caller : {false, true}) cases.push_back({style, caller, {}, {}, {}, {}});
   // All doors idle at once: they wait in poll, so they do not compete.
   for (Case& c : cases)
-    for (int r = 0; r < runs; ++r) c.doors.push_back(Launch({c.style, c.caller, false, users}));
+    for (int r = 0; r < runs; ++r) c.doors.push_back(Launch(Setup(c.style, c.caller, false, users)));
   for (Case& c : cases)
     for (Door& d : c.doors)
       if (!WaitForBar(d, 10)) Fail("a door did not reach its bar menu (style " + std::to_string(c.style) + ")");
@@ -450,6 +492,123 @@ int Idle(double seconds, int runs) {
 }
 
 // ---------------------------------------------------------------------------
+// Key to visible at modem speeds.
+
+// Bytes the caller has not read yet: what waits at its end and, on TCP, what
+// the door's end has not had acknowledged.
+std::size_t QueuedAhead(const Door& d) {
+  int unread = 0, unsent = 0;
+  ioctl(d.sock, FIONREAD, &unread);
+  if (d.server >= 0) ioctl(d.server, SIOCOUTQ, &unsent);
+  return static_cast<std::size_t>(std::max(0, unread) + std::max(0, unsent));
+}
+
+// One caller reading at its line's speed: the door's bytes are read at most
+// baud / 10 a second (8N1), never saved up for more than 10 ms.
+struct LineReader {
+  Door door;
+  double rate = 0;         // bytes a second
+  double tokens = 0, last = 0;
+  double barAt = 0;        // when the bar menu had arrived
+  struct Key {
+    double sentAt = 0, latency = -1;
+    std::size_t mark = 0, queued = 0;
+  } keys[2];
+  void Read(double now) {
+    tokens = std::min(tokens + rate * (now - last), rate * 0.01 + 1);
+    last = now;
+    if (tokens < 1) return;
+    char buf[4096];
+    ssize_t n = recv(door.sock, buf, std::min<std::size_t>(sizeof buf, static_cast<std::size_t>(tokens)), MSG_DONTWAIT);
+    if (n <= 0) return;
+    tokens -= static_cast<double>(n);
+    door.received.append(buf, static_cast<std::size_t>(n));
+  }
+};
+
+// The newly selected entry of the moved bar: white, with the colour change
+// that follows it (the unchanged bar has none there).
+const char* const kMovedTo[2] = {" [BACK]\x1b", " [END]\x1b"};
+
+int Latency(double firstKey, double secondKey) {
+  const fs::path users = B.work / "users1000";
+  if (!fs::exists(users / "USERS.BBS")) WriteUsers(users, 1000);
+  struct Case {
+    bool tcp;
+    int baud, style;
+    LineReader r;
+  };
+  std::vector<Case> cases;
+  for (bool tcp : {false, true})
+    for (int baud : {2400, 14400, 57600})
+      for (int style : {0, 1, 2}) cases.push_back({tcp, baud, style, {}});
+  // Every caller at once: the doors sleep between their bytes, and this
+  // process reads each at its line's speed.
+  for (Case& c : cases) {
+    DoorSetup s = Setup(c.style, true, false, users);
+    s.baud = c.baud;
+    s.tcp = c.tcp;
+    c.r.door = Launch(s);
+    c.r.rate = c.baud / 10.0;
+    c.r.last = Now();
+  }
+  const std::string right = "\x1b[C";
+  const double start = Now(), limit = 60 + firstKey + secondKey;
+  for (;;) {
+    const double now = Now();
+    bool done = true;
+    for (Case& c : cases) {
+      LineReader& r = c.r;
+      r.Read(now);
+      if (r.barAt == 0 && r.door.received.find(kBarRest) != std::string::npos) r.barAt = now;
+      for (int k = 0; k < 2; ++k) {
+        LineReader::Key& key = r.keys[k];
+        const double due = k == 0 ? r.barAt + firstKey : r.keys[0].sentAt + secondKey;
+        if (key.sentAt == 0 && r.barAt > 0 && (k == 0 || r.keys[0].latency >= 0) && now >= due) {
+          key.queued = QueuedAhead(r.door);
+          key.mark = r.door.received.size();
+          if (write(r.door.sock, right.data(), right.size()) != static_cast<ssize_t>(right.size())) Fail("caller write");
+          key.sentAt = now;
+        }
+        if (key.sentAt > 0 && key.latency < 0 && r.door.received.find(kMovedTo[k], key.mark) != std::string::npos)
+          key.latency = now - key.sentAt;
+      }
+      if (r.keys[1].latency < 0) done = false;
+    }
+    if (done || now - start > limit) break;
+    usleep(1000);
+  }
+  std::printf("| Line | Connection | List style | Key 1: latency | bytes queued ahead | Key 2: latency | bytes queued ahead | Target |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
+  bool ok = true;
+  for (Case& c : cases) {
+    auto cell = [](const LineReader::Key& k) {
+      char b[32];
+      if (k.latency < 0) std::snprintf(b, sizeof b, "%s", k.sentAt > 0 ? "**no answer**" : "not sent");
+      else if (k.latency < 1) std::snprintf(b, sizeof b, "%.0f ms", k.latency * 1000);
+      else std::snprintf(b, sizeof b, "%.2f s", k.latency);
+      return std::string(b);
+    };
+    const double target = c.baud == 2400 ? 0.5 : c.baud == 14400 ? 0.05 : 0;
+    const double worst = std::max(c.r.keys[0].latency, c.r.keys[1].latency);
+    const bool met = c.r.keys[0].latency >= 0 && c.r.keys[1].latency >= 0 && (target == 0 || worst <= target);
+    if (target > 0) ok = ok && met;
+    char t[40] = "-";
+    if (target > 0) std::snprintf(t, sizeof t, "<= %s%s", target >= 0.5 ? "0.5 s" : "50 ms", met ? "" : " **missed**");
+    std::printf("| %d baud | %s | %d | %s | %zu | %s | %zu | %s |\n", c.baud, c.tcp ? "loopback TCP" : "socket pair",
+                c.style, cell(c.r.keys[0]).c_str(), c.r.keys[0].queued, cell(c.r.keys[1]).c_str(), c.r.keys[1].queued,
+                t);
+  }
+  std::printf("\nThe right cursor key (ESC [ C) %.0f s after the bar menu had arrived and again %.0f s after the first "
+              "answer; latency is from sending the key until the newly selected entry of the moved bar had been read "
+              "at the line's speed (baud / 10 bytes a second). Bytes queued ahead: what the caller had not read when "
+              "the key was sent (the socket's unread bytes, on TCP also the door's unacknowledged ones).\n",
+              firstKey, secondKey);
+  for (Case& c : cases) Stop(c.r.door);
+  return ok ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
 // Start-up.
 
 int Startup(int runs) {
@@ -458,7 +617,7 @@ int Startup(int runs) {
   std::vector<double> ms, hwm, maxrss;
   // The first run warms the page cache and is not counted.
   for (int r = 0; r <= runs; ++r) {
-    Door d = Launch({0, true, false, users});
+    Door d = Launch(Setup(0, true, false, users));
     if (!WaitFor(d, kBarRest, 10)) Fail("no bar menu at start-up");
     const double t = (Now() - d.started) * 1000;
     WaitQuiet(d, 0.2);
@@ -737,7 +896,7 @@ struct Phase {
 // The scripted session: first screen, ten page moves, an information screen,
 // a search, EXIT. Returns the bytes of each phase and the whole stream.
 std::vector<Phase> Session(bool avatar, const fs::path& users, std::string& stream) {
-  Door d = Launch({0, true, avatar, users});
+  Door d = Launch(Setup(0, true, avatar, users));
   std::vector<Phase> phases;
   std::size_t mark = 0;
   auto phase = [&](const char* name) {
@@ -861,7 +1020,9 @@ int Bytes() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: door_bench idle SECONDS [RUNS] | startup [RUNS] | bytes\n");
+    std::fprintf(stderr,
+                 "usage: door_bench idle SECONDS [RUNS] | startup [RUNS] | bytes | latency [FIRST SECOND] | "
+                 "frame [RUNS]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -876,6 +1037,7 @@ int main(int argc, char** argv) {
   if (cmd == "idle") rc = Idle(argc > 2 ? std::atof(argv[2]) : 60, argc > 3 ? std::atoi(argv[3]) : 3);
   else if (cmd == "startup") rc = Startup(argc > 2 ? std::atoi(argv[2]) : 21);
   else if (cmd == "bytes") rc = Bytes();
+  else if (cmd == "latency") rc = Latency(argc > 2 ? std::atof(argv[2]) : 10, argc > 3 ? std::atof(argv[3]) : 30);
   else std::fprintf(stderr, "unknown benchmark %s\n", cmd.c_str());
   Cleanup();
   return rc;

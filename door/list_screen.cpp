@@ -67,9 +67,10 @@ void BarChar(int x, int y, std::uint8_t colour) {
 }
 
 // Paces an animation to the caller's line. A frame is drawn only when the
-// line has taken what was sent before it (less than a frame still queued);
-// otherwise it is dropped, and the animation goes on with the next frame
-// when its time comes. The frames together take at most half the line's byte
+// line has taken what was sent before it (less than a frame still queued,
+// by the connection's count and by the line's speed); otherwise it is
+// dropped, and the animation goes on with the next frame when its time
+// comes. The frames together take at most half the line's byte
 // rate from the drop file: after a frame of n bytes the next one waits until
 // n bytes at that rate have passed, as long as no key comes. A local session
 // has no line and nothing to pace.
@@ -97,7 +98,8 @@ class FramePacer {
   template <class Draw>
   void Frame(Draw draw) {
     FlushLinkOutput();
-    if (LinkQueuedOutput() >= std::max<std::size_t>(lastFrame_, 1)) return;  // dropped
+    const std::size_t queued = std::max(LinkQueuedOutput(), LineBacklog());
+    if (queued >= std::max<std::size_t>(lastFrame_, 1)) return;  // dropped
     const std::uint32_t before = RemoteLink.bytesSent;
     draw();
     lastFrame_ = RemoteLink.bytesSent - before;

@@ -1,6 +1,8 @@
 // The kit's link operations over the host serial driver.
 #include "kit/term/link.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "kit/core/board_images.h"
@@ -9,6 +11,7 @@
 #include "kit/core/session_state.h"
 #include "platform/host.h"
 #include "platform/serial_driver.h"
+#include "util/ticks.h"
 
 RemoteLinkState RemoteLink;
 
@@ -16,6 +19,15 @@ void ResetRemoteLink() { RemoteLink = RemoteLinkState{}; }
 
 namespace {
 bool NoPort() { return RemoteLink.FossilPort == 255; }
+
+// n bytes handed to the driver: counted, and queued on the line's model.
+void NoteSent(std::size_t n) {
+  RemoteLink.bytesSent += static_cast<std::uint32_t>(n);
+  const std::uint32_t rate = LineBytesPerSecond();
+  if (rate == 0) return;
+  const double now = host::CurrentClock().Ticks();
+  RemoteLink.lineFreeTick = std::max(now, RemoteLink.lineFreeTick) + static_cast<double>(n) * kTicksPerSecond / rate;
+}
 }  // namespace
 
 void SetPort(std::uint16_t p) { RemoteLink.FossilPort = p; }
@@ -41,7 +53,7 @@ std::uint16_t LinkStatus() {
 void SendChar(std::uint8_t b) {
   if (!(LinkStatus() & host::link_status::kCarrier) || Session.LocalMode) return;
   host::CurrentLink().Send(RemoteLink.FossilPort, &b, 1);
-  ++RemoteLink.bytesSent;
+  NoteSent(1);
 }
 
 void SendString(std::string_view s) {
@@ -51,7 +63,7 @@ void SendString(std::string_view s) {
   if (!(LinkStatus() & host::link_status::kCarrier)) return;
   host::CurrentLink().Send(RemoteLink.FossilPort, reinterpret_cast<const std::uint8_t*>(s.data()),
                            s.size());
-  RemoteLink.bytesSent += static_cast<std::uint32_t>(s.size());
+  NoteSent(s.size());
 }
 
 std::uint8_t ReceiveChar() {
@@ -78,6 +90,7 @@ void WaitOutputSent() {
 void PurgeOutput() {
   if (NoPort()) return;
   host::CurrentLink().Purge(RemoteLink.FossilPort);
+  RemoteLink.lineFreeTick = std::min(RemoteLink.lineFreeTick, static_cast<double>(host::CurrentClock().Ticks()));
   if (ModemRa.BreakOnPurge() != 0) {
     host::CurrentLink().Break(RemoteLink.FossilPort, true);
     console::Delay(250);
@@ -104,4 +117,11 @@ std::size_t LinkQueuedOutput() {
 std::uint32_t LineBytesPerSecond() {
   if (Session.LocalMode) return 0;
   return ExitInfo.BaudRate() / 10u;
+}
+
+std::size_t LineBacklog() {
+  const std::uint32_t rate = LineBytesPerSecond();
+  if (rate == 0) return 0;
+  const double left = RemoteLink.lineFreeTick - host::CurrentClock().Ticks();
+  return left > 0 ? static_cast<std::size_t>(std::ceil(left * rate / kTicksPerSecond)) : 0;
 }

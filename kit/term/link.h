@@ -10,6 +10,7 @@
 struct RemoteLinkState {
   std::uint16_t FossilPort = 255;  // 0 for COM1; 255 means no port
   std::uint32_t bytesSent = 0;     // bytes handed to the driver, counting on (it wraps)
+  double lineFreeTick = 0;         // when the line at its speed has sent all of them (ticks)
 };
 
 extern RemoteLinkState RemoteLink;
@@ -42,3 +43,8 @@ std::size_t LinkQueuedOutput();
 // The line's speed in bytes a second, from the drop file's baud rate: ten
 // bits a character (8N1); 0 for a local session, which has no line.
 std::uint32_t LineBytesPerSecond();
+// Bytes sent that a line of that speed cannot have carried yet by now. A
+// connection may take bytes faster than the line behind it (a TCP peer
+// acknowledges what waits unshown in its own buffers), so this counts them
+// as the line would; 0 for a local session.
+std::size_t LineBacklog();

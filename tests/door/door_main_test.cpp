@@ -2,6 +2,7 @@
 // and exit path, on a fixture board with a remote ANSI caller, the door's
 // display file beside the program and keys typed at the local keyboard.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ TEST_F(DoorMainTest, ConfigurationChoicesOnTheFirstScreen) {
     const char* name;
     std::string handles, style;  // lines 3 and 6 (style with its line end)
     const char* firstName;       // column 5 of row 9
-    char bar;                    // column 3 of row 16 at the first wait
+    char bar;                    // column 3 of row 16 once the light has had time to start
   };
   const Case cases[] = {
       {"y selects handles, style 1 runs the side bars", "y", "1\r\n", "Annie", '\xb3'},
@@ -159,14 +160,22 @@ TEST_F(DoorMainTest, ConfigurationChoicesOnTheFirstScreen) {
     SetUp();
     MakeBoard({"Ann Lee;Annie;Rivertown;1;2"});
     Config(Lines(c.handles, c.style));
-    keyboard.checks.push_back([&] {
+    // The light starts once the 2400-baud line has carried the first
+    // screen: some seconds, here a tick a wait.
+    int waits = 0;
+    std::function<void()> check = [&] {
+      if (CharAt(3, 16) != '\xb3' && ++waits < 1000) {
+        keyboard.checks.push_front(check);
+        return;
+      }
       EXPECT_EQ(RowText(9, 5, 4 + static_cast<int>(std::strlen(c.firstName)) + 1),
                 std::string(c.firstName) + " ");
       EXPECT_EQ(CharAt(3, 16), c.bar);
       EXPECT_EQ(RowText(14, 66, 67), "1 ");
       EXPECT_EQ(RowText(20, 44, 61), "-= PaGE [1/1] =-\xc4-");
       keyboard.Keys("<\r");
-    });
+    };
+    keyboard.checks.push_back(check);
     EXPECT_EQ(RunDoor(), 0);
     EXPECT_TRUE(keyboard.checks.empty());
     TearDown();

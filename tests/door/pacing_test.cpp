@@ -147,7 +147,9 @@ TEST_F(PacingTest, AKeysBarMoveGoesOutBeforeAnyFurtherFrame) {
     // Between the key and the moved bar only the bars go back to rest: no
     // cell of a frame (lit) is drawn.
     for (const auto& [at, colour] : BarCharColours(link.sent)) {
-      if (at >= keyAt && at < moved) EXPECT_EQ(colour, 8) << "a lit cell at byte " << at;
+      if (at >= keyAt && at < moved) {
+        EXPECT_EQ(colour, 8) << "a lit cell at byte " << at;
+      }
     }
     // The next frame waited until the line had taken the bar, all but less
     // than that frame.
