@@ -23,6 +23,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <linux/sockios.h>
@@ -45,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ansi_art.h"
 #include "tests/support/avatar_screen.h"
 #include "util/user_record.h"
 
@@ -339,12 +341,19 @@ bool Drain(Door& d, double timeout) {
 // pass (false).
 bool WaitFor(Door& d, const std::string& text, double timeout, std::size_t from = 0) {
   const double end = Now() + timeout;
-  while (d.received.find(text, from) == std::string::npos) {
+  // Only what arrived since the last look is searched (with the text's
+  // length before it), so that a long stream costs no more than its bytes.
+  auto found = [&] {
+    if (d.received.find(text, from) != std::string::npos) return true;
+    if (d.received.size() > from + text.size()) from = d.received.size() - text.size();
+    return false;
+  };
+  while (!found()) {
     if (Now() > end) {
       if (std::getenv("DOOR_BENCH_KEEP")) std::fprintf(stderr, "door_bench: no \"%s\" in time\n", text.c_str());
       return false;
     }
-    if (!Drain(d, 0.05) && d.received.find(text, from) == std::string::npos) return false;
+    if (!Drain(d, 0.05) && !found()) return false;
   }
   return true;
 }
@@ -420,11 +429,11 @@ int Idle(double seconds, int runs) {
     int style;
     bool caller;
     std::vector<Door> doors;
-    std::vector<double> shares, tickShares, rates;
+    std::vector<double> shares, tickShares, rates, wakeups;
   };
   std::vector<Case> cases;
   for (int style : {0, 1, 2})
-    for (bool caller : {false, true}) cases.push_back({style, caller, {}, {}, {}, {}});
+    for (bool caller : {false, true}) cases.push_back({style, caller, {}, {}, {}, {}, {}});
   // All doors idle at once: they wait in poll, so they do not compete.
   for (Case& c : cases)
     for (int r = 0; r < runs; ++r) c.doors.push_back(Launch(Setup(c.style, c.caller, false, users)));
@@ -432,10 +441,12 @@ int Idle(double seconds, int runs) {
     for (Door& d : c.doors)
       if (!WaitForBar(d, 10)) Fail("a door did not reach its bar menu (style " + std::to_string(c.style) + ")");
   usleep(300000);  // the first screen's last bytes
-  struct Mark { double cpu, ticks, wall; std::size_t bytes; };
+  struct Mark { double cpu, ticks, wall; std::size_t bytes; long switches; };
   std::map<pid_t, Mark> start;
   for (Case& c : cases)
-    for (Door& d : c.doors) start[d.pid] = {ProcessCpu(d.pid), ProcessCpu(d.pid, true), Now(), d.received.size()};
+    for (Door& d : c.doors)
+      start[d.pid] = {ProcessCpu(d.pid), ProcessCpu(d.pid, true), Now(), d.received.size(),
+                      StatusKb(d.pid, "voluntary_ctxt_switches")};
   // The callers' ends are read all along, as a terminal would.
   const double end = Now() + seconds;
   while (Now() < end) {
@@ -464,6 +475,7 @@ int Idle(double seconds, int runs) {
       c.shares.push_back(100.0 * cpu / wall);
       c.tickShares.push_back(100.0 * (ProcessCpu(d.pid, true) - m.ticks) / wall);
       c.rates.push_back(static_cast<double>(d.received.size() - m.bytes) / wall);
+      c.wakeups.push_back(static_cast<double>(StatusKb(d.pid, "voluntary_ctxt_switches") - m.switches) / wall);
       Stop(d);
       ++ended;
       if (WIFEXITED(d.status) && WEXITSTATUS(d.status) == 0) ++clean;
@@ -471,20 +483,26 @@ int Idle(double seconds, int runs) {
         std::fprintf(stderr, "door_bench: a door (style %d, %s) ended by signal %d\n", c.style,
                      c.caller ? "caller" : "local", WTERMSIG(d.status));
     }
-  std::printf("| List style | Call | CPU share of one core (median of %d) | Target | utime+stime share | Bytes/s to the caller |\n", runs);
-  std::printf("|---|---|---|---|---|---|\n");
+  std::printf("| List style | Call | CPU share of one core (median of %d) | Target | utime+stime share | Bytes/s to the caller | "
+              "Wake-ups a second | Target |\n", runs);
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   bool ok = true;
   for (Case& c : cases) {
     const double share = Median(c.shares), target = c.style == 0 ? 0.3 : 2.0;
-    ok = ok && share < target;
+    const double wakes = Median(c.wakeups);
+    // Style 0 without a clock on the status bar: at most two a minute.
+    const bool wakesMet = c.style != 0 || wakes * 60 <= 2.0;
+    ok = ok && share < target && wakesMet;
     char rate[32] = "-";
     if (c.caller) std::snprintf(rate, sizeof rate, "%.0f", Median(c.rates));
-    std::printf("| %d | %s | %.3f%% %s | < %.1f%% | %.3f%% | %s |\n", c.style,
+    std::printf("| %d | %s | %.3f%% %s | < %.1f%% | %.3f%% | %s | %.2f (%.1f a minute) %s| %s |\n", c.style,
                 c.caller ? "caller, 2400 baud, socket" : "local, no terminal", share, share < target ? "" : "**missed**",
-                target, Median(c.tickShares), rate);
+                target, Median(c.tickShares), rate, wakes, wakes * 60, wakesMet ? "" : "**missed** ",
+                c.style == 0 ? "<= 2 a minute" : "its frames'");
   }
   std::printf("\nIdle window %.0f s per door, after its bar menu showed; CPU time from /proc/PID/schedstat "
-              "(nanoseconds), checked against utime+stime of /proc/PID/stat (clock ticks). "
+              "(nanoseconds), checked against utime+stime of /proc/PID/stat (clock ticks); wake-ups are the "
+              "voluntary context switches of /proc/PID/status (each a return from a blocking wait). "
               "%d of %d doors ended on SIGTERM with exit code 0.\n",
               seconds, clean, ended);
   ok = ok && clean == ended;
@@ -638,6 +656,96 @@ int Startup(int runs) {
   std::printf("| peak resident memory, ru_maxrss of the ended door | %.2f MiB %s| < 4 MiB |\n", m,
               m < 4 ? "" : "**missed** ");
   return t < 20 && m < 4 ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// A large display file on the way to the bar menu.
+
+#ifdef DOOR_BENCH_VTERM
+// libvterm parsing the file into a 25 x 80 screen, in seconds.
+double VtermParse(const std::string& utf8) {
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  const double t = Now();
+  vterm_input_write(vt, utf8.data(), utf8.size());
+  const double took = Now() - t;
+  vterm_free(vt);
+  return took;
+}
+#endif
+
+// Keeps this process and the doors it starts on two neighbouring processors
+// (this one and the next it may use), so that the door, its reader and
+// libvterm run alike whatever else the machine does; the processor set
+// before, to put back.
+cpu_set_t PinToTwoProcessors() {
+  cpu_set_t before, two;
+  CPU_ZERO(&before);
+  CPU_ZERO(&two);
+  sched_getaffinity(0, sizeof before, &before);
+  int here = sched_getcpu(), n = 0;
+  for (int c = here; c < CPU_SETSIZE && n < 2; ++c)
+    if (CPU_ISSET(c, &before)) CPU_SET(c, &two), ++n;
+  for (int c = 0; c < here && n < 2; ++c)
+    if (CPU_ISSET(c, &before)) CPU_SET(c, &two), ++n;
+  if (n > 0) sched_setaffinity(0, sizeof two, &two);
+  return before;
+}
+
+int BigFrame(int runs) {
+  const cpu_set_t unpinned = PinToTwoProcessors();
+  const fs::path users = B.work / "users1000";
+  if (!fs::exists(users / "USERS.BBS")) WriteUsers(users, 1000);
+  const std::string art = bench::AnsiArt();
+  const fs::path big = B.work / "art1mb.ans";
+  WriteFile(big, art);
+  std::vector<double> small, large, smallCpu, largeCpu, vterm;
+  const std::string forVterm = bench::ForVterm(art);
+  // Interleaved; the first of each warms the page cache and is not counted.
+  for (int r = 0; r <= runs; ++r) {
+    for (bool withBig : {false, true}) {
+      DoorSetup s = Setup(0, true, false, users);
+      if (withBig) s.frame = big;
+      Door d = Launch(s);
+      if (!WaitFor(d, kBarRest, 30)) Fail("no bar menu after the frame");
+      const double ms = (Now() - d.started) * 1000, cpu = ProcessCpu(d.pid) * 1000;
+      Stop(d);
+      if (r == 0) continue;
+      (withBig ? large : small).push_back(ms);
+      (withBig ? largeCpu : smallCpu).push_back(cpu);
+    }
+#ifdef DOOR_BENCH_VTERM
+    // libvterm at its best: the fastest of three parses.
+    const double v = std::min({VtermParse(forVterm), VtermParse(forVterm), VtermParse(forVterm)});
+    if (r > 0) vterm.push_back(v);
+#endif
+  }
+  const double mb = static_cast<double>(art.size()) / 1e6;
+  const double extra = (Median(large) - Median(small)) / 1000;
+  const double extraCpu = (Median(largeCpu) - Median(smallCpu)) / 1000;
+  const double door = extra > 0 ? mb / extra : 0;
+  std::printf("| Figure (median of %d) | Value | Target |\n|---|---|---|\n", runs);
+  std::printf("| exec to the bar menu's text at the caller, the door's own frame VOK_USER.ANS | %.2f ms | |\n",
+              Median(small));
+  std::printf("| the same with %.2f MB of ANSI art as VOK_USER.ANS | %.2f ms | |\n", mb, Median(large));
+  std::printf("| the door on that path: the art's bytes over the extra time | %.1f MB/s | |\n", door);
+  std::printf("| the same over the door's extra CPU time (%.2f ms) | %.1f MB/s | |\n", extraCpu * 1000,
+              extraCpu > 0 ? mb / extraCpu : 0);
+  bool ok = true;
+#ifdef DOOR_BENCH_VTERM
+  const double vt = mb / Median(vterm);
+  std::printf("| libvterm parsing the same art into its screen, in this process | %.1f MB/s | |\n", vt);
+  ok = door >= 2 * vt;
+  std::printf("| **ratio: the door / libvterm** | **%.2f** %s| >= 2 |\n", door / vt, ok ? "" : "**missed** ");
+#endif
+  std::printf("\nThe caller reads as fast as the door sends, on a socket pair; the art goes through the door's "
+              "whole output path: the display file read, the text device, the local ANSI screen and the link. "
+              "libvterm's figure is the fastest of three parses in each run. This program, its doors and "
+              "libvterm run on the same two processors.\n");
+  sched_setaffinity(0, sizeof unpinned, &unpinned);
+  return ok ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -1037,6 +1145,7 @@ int main(int argc, char** argv) {
   if (cmd == "idle") rc = Idle(argc > 2 ? std::atof(argv[2]) : 60, argc > 3 ? std::atoi(argv[3]) : 3);
   else if (cmd == "startup") rc = Startup(argc > 2 ? std::atoi(argv[2]) : 21);
   else if (cmd == "bytes") rc = Bytes();
+  else if (cmd == "frame") rc = BigFrame(argc > 2 ? std::atoi(argv[2]) : 7);
   else if (cmd == "latency") rc = Latency(argc > 2 ? std::atof(argv[2]) : 10, argc > 3 ? std::atof(argv[3]) : 30);
   else std::fprintf(stderr, "unknown benchmark %s\n", cmd.c_str());
   Cleanup();

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ansi_art.h"
 #include "bench/discard_link.h"
 #include "kit/session/kit_reset.h"
 #include "kit/session/drop_files.h"
@@ -45,20 +46,6 @@ std::string PlainText() {
   while (s.size() < kArtSize) {
     for (int i = 0; i < 78; ++i) s += Glyph(rng);
     s += "\r\n";
-  }
-  return s;
-}
-
-// Colour changes every few characters, a cursor move now and then.
-std::string AnsiArt() {
-  std::mt19937 rng(2);
-  std::string s;
-  while (s.size() < kArtSize) {
-    s += "\x1b[" + std::to_string(rng() % 2) + ";" + std::to_string(30 + rng() % 8) + ";" +
-         std::to_string(40 + rng() % 8) + "m";
-    for (int i = rng() % 12; i > 0; --i) s += static_cast<char>(0xB0 + rng() % 4);
-    if (rng() % 8 == 0) s += "\x1b[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(1 + rng() % 79) + "H";
-    if (rng() % 10 == 0) s += "\r\n";
   }
   return s;
 }
@@ -106,7 +93,7 @@ void ThroughDevice(benchmark::State& state, const std::string& text, bool avatar
 }
 
 void BM_DevicePlain(benchmark::State& state) { ThroughDevice(state, PlainText(), false); }
-void BM_DeviceAnsi(benchmark::State& state) { ThroughDevice(state, AnsiArt(), false); }
+void BM_DeviceAnsi(benchmark::State& state) { ThroughDevice(state, bench::AnsiArt(kArtSize), false); }
 void BM_DeviceAvatar(benchmark::State& state) { ThroughDevice(state, AvatarArt(), true); }
 BENCHMARK(BM_DevicePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeviceAnsi)->Unit(benchmark::kMillisecond);
@@ -116,12 +103,7 @@ BENCHMARK(BM_DeviceAvatar)->Unit(benchmark::kMillisecond);
 // libvterm's parser and screen on the same ANSI art (its CP437 bytes as
 // UTF-8, as a terminal would get them).
 void BM_VtermAnsi(benchmark::State& state) {
-  std::string art = AnsiArt(), utf8;
-  for (char c : art) {
-    auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x80) utf8 += c;
-    else { utf8 += static_cast<char>(0xE2); utf8 += static_cast<char>(0x96); utf8 += static_cast<char>(0x91); }
-  }
+  std::string art = bench::AnsiArt(kArtSize), utf8 = bench::ForVterm(art);
   VTerm* vt = vterm_new(25, 80);
   vterm_set_utf8(vt, 1);
   VTermScreen* screen = vterm_obtain_screen(vt);

@@ -67,29 +67,32 @@ void BarChar(int x, int y, std::uint8_t colour) {
 }
 
 // Paces an animation to the caller's line. A frame is drawn only when the
-// line has taken what was sent before it (less than a frame still queued,
-// by the connection's count and by the line's speed); otherwise it is
+// line has taken what was sent before it: less than a frame still queued, by
+// the connection's count and by the line's speed. Otherwise the frame is
 // dropped, and the animation goes on with the next frame when its time
-// comes. The frames together take at most half the line's byte
-// rate from the drop file: after a frame of n bytes the next one waits until
-// n bytes at that rate have passed, as long as no key comes. A local session
-// has no line and nothing to pace.
+// comes; what the line's speed says it still carries is waited out at once,
+// in one wait. The frames together take at most half the line's byte rate
+// from the drop file: after a frame of n bytes the next one waits until n
+// bytes at that rate have passed. Every wait gives way to a key. A local
+// session has no line and nothing to pace.
 class FramePacer {
  public:
-  FramePacer() : bytesPerSecond_(LineBytesPerSecond() / 2) {}
+  FramePacer() : lineRate_(LineBytesPerSecond()), capRate_(lineRate_ / 2.0) {}
 
-  // Waits until the byte rate allows the next frame; true when a key came
-  // meanwhile. A tenth of a second's bytes may run ahead, so that a frame
-  // without a wait of its own follows the one before at once.
+  // Waits until the line and the byte rate allow the next frame; true when
+  // a key came meanwhile. A tenth of a second's bytes may run ahead of the
+  // rate, so that a frame without a wait of its own follows the one before
+  // at once.
   bool KeyBeforeNextFrame() {
-    if (bytesPerSecond_ == 0) return false;
-    const double ahead = bytesPerSecond_ / 10.0;
+    if (lineRate_ == 0) return false;
     for (;;) {
       Repay();
-      if (debt_ <= ahead) return false;
-      const double ms = (debt_ - ahead) * 1000.0 / bytesPerSecond_;
-      if (DoorDelayUntilKey(static_cast<unsigned>(std::max(ms, static_cast<double>(kTickMs)))))
-        return true;
+      double ms = 0;
+      if (debt_ > capRate_ / 10.0) ms = (debt_ - capRate_ / 10.0) * 1000.0 / capRate_;
+      const std::size_t backlog = LineBacklog(), room = FrameRoom();
+      if (backlog >= room) ms = std::max(ms, static_cast<double>(backlog - room + 1) * 1000.0 / lineRate_);
+      if (ms <= 0) return false;
+      if (DoorDelayUntilKey(static_cast<unsigned>(std::max(ms, static_cast<double>(kTickMs))))) return true;
     }
   }
 
@@ -98,8 +101,7 @@ class FramePacer {
   template <class Draw>
   void Frame(Draw draw) {
     FlushLinkOutput();
-    const std::size_t queued = std::max(LinkQueuedOutput(), LineBacklog());
-    if (queued >= std::max<std::size_t>(lastFrame_, 1)) return;  // dropped
+    if (std::max(LinkQueuedOutput(), LineBacklog()) >= FrameRoom()) return;  // dropped
     const std::uint32_t before = RemoteLink.bytesSent;
     draw();
     lastFrame_ = RemoteLink.bytesSent - before;
@@ -108,19 +110,23 @@ class FramePacer {
   }
 
  private:
+  // Less than this may still be queued when a frame is drawn: one frame (the
+  // last one drawn; before any, nothing at all).
+  std::size_t FrameRoom() const { return std::max<std::size_t>(lastFrame_, 1); }
+
   // The time since the last look pays for bytes at the cap's rate; unused
   // time is not saved up.
   void Repay() {
     const std::uint32_t now = host::CurrentClock().Ticks();
-    if (bytesPerSecond_ != 0 && now > since_)
-      debt_ = std::max(0.0, debt_ - (now - since_) * bytesPerSecond_ / kTicksPerSecond);
+    if (capRate_ > 0 && now > since_) debt_ = std::max(0.0, debt_ - (now - since_) * capRate_ / kTicksPerSecond);
     since_ = now;
   }
 
-  std::uint32_t bytesPerSecond_;  // half the line's byte rate; 0: no cap
-  double debt_ = 0;                // bytes sent that the cap has not paid for yet
+  std::uint32_t lineRate_;   // the line's bytes a second; 0: a local session
+  double capRate_;           // half of it
+  double debt_ = 0;          // bytes sent that the cap has not paid for yet
   std::uint32_t since_ = host::CurrentClock().Ticks();
-  std::size_t lastFrame_ = 0;      // bytes of the last frame drawn
+  std::size_t lastFrame_ = 0;  // bytes of the last frame drawn
 };
 
 }  // namespace

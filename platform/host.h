@@ -182,8 +182,14 @@ class ReadGate {
   bool look_ = true;
   std::int64_t lastLook_ = 0;
 };
-// The monotonic clock in milliseconds, for the readers' gates.
+// The monotonic clock in milliseconds, for the readers' gates; the coarse
+// one (a few milliseconds of resolution, cheaper to read) for timing that
+// needs no more.
 std::int64_t MonotonicMs();
+std::int64_t CoarseMs();
+// How often the Linux clock's SleepMs has run: a caller that polls, sleeps
+// and polls again shows it is waiting for something.
+std::uint64_t SleepCount();
 
 
 // ---------------------------------------------------------------------------

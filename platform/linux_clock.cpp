@@ -78,21 +78,37 @@ double TickScale() {
   return n >= 1 && n <= kMaxTickScale ? static_cast<double>(n) : 1.0;
 }
 
-double MonotonicSeconds() {
+double Seconds(clockid_t id) {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(id, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
+double MonotonicSeconds() { return Seconds(CLOCK_MONOTONIC); }
+
+// The coarse monotonic clock's resolution in seconds, 0 when it is too
+// coarse to count ticks with (or missing).
+double CoarseResolution() {
+  timespec r{};
+  if (clock_getres(CLOCK_MONOTONIC_COARSE, &r) != 0 || r.tv_sec != 0 || r.tv_nsec > 10000000) return 0;
+  return static_cast<double>(r.tv_nsec) / 1e9;
+}
+
+std::uint64_t sleeps = 0;  // SleepMs calls so far
 
 class LinuxClockImpl final : public Clock {
  public:
-  LinuxClockImpl() : start_(MonotonicSeconds()), rate_(kTicksPerSecond * TickScale()) {}
+  // At real speed the ticks are read from the coarse clock, which costs a
+  // fifth of the precise one and is still a few milliseconds against a
+  // tick's 55: the kit reads the ticks on every key poll.
+  LinuxClockImpl()
+      : start_(MonotonicSeconds()), rate_(kTicksPerSecond * TickScale()),
+        coarse_(rate_ == kTicksPerSecond ? CoarseResolution() : 0) {}
 
   std::uint32_t Ticks() override {
     // 18.2 ticks a second (times the scale) from program start; the first
     // reading is 1.
-    double elapsed = MonotonicSeconds() - start_;
-    return static_cast<std::uint32_t>(elapsed * rate_) + 1;
+    double elapsed = (coarse_ > 0 ? Seconds(CLOCK_MONOTONIC_COARSE) : MonotonicSeconds()) - start_;
+    return elapsed > 0 ? static_cast<std::uint32_t>(elapsed * rate_) + 1 : 1;
   }
 
   LocalTime Now() override {
@@ -113,6 +129,7 @@ class LinuxClockImpl final : public Clock {
   }
 
   void SleepMs(unsigned ms) override {
+    ++sleeps;
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
     }
@@ -142,16 +159,19 @@ class LinuxClockImpl final : public Clock {
   unsigned MsUntilTick(std::uint32_t tick) override {
     // Tick t begins (t - 1) / rate seconds after the start; a millisecond
     // more, so that the wait never ends just before it.
+    // Counting on the coarse clock, one of its steps more: by then it too
+    // has passed the tick.
     if (tick <= Ticks()) return 0;
-    double at = start_ + static_cast<double>(tick - 1) / rate_;
+    double at = start_ + static_cast<double>(tick - 1) / rate_ + coarse_;
     double left = (at - MonotonicSeconds()) * 1000.0;
-    if (left <= 0) return 0;
+    if (left <= 0) return 1;
     return static_cast<unsigned>(std::ceil(left)) + 1;
   }
 
  private:
   double start_;
-  double rate_;  // ticks a second
+  double rate_;    // ticks a second
+  double coarse_;  // resolution of the coarse clock the ticks come from; 0: the precise one
 };
 
 }  // namespace
@@ -201,6 +221,14 @@ bool MayRead(int fd) {
 void ExpireReadiness() {
   ++watches.epoch;
   watches.knowsNothing = true;
+}
+
+std::uint64_t SleepCount() { return sleeps; }
+
+std::int64_t CoarseMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 std::int64_t MonotonicMs() {

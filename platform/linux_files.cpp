@@ -20,9 +20,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -227,17 +230,41 @@ class LinuxFilesImpl final : public Files {
     got = 0;
     auto h = handles_.find(f);
     if (h == handles_.end()) return kFileNotOpen;
-    if (!h->second.reads) return kAccessDenied;
-    while (got < n) {
-      ssize_t r = ::read(f, static_cast<char*>(buf) + got, n - got);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return DosErrorFromErrno(errno);
+    Handle& hd = h->second;
+    if (!hd.reads) return kAccessDenied;
+    char* out = static_cast<char*>(buf);
+    // Small reads of a read-only handle (a display file, 128 bytes at a
+    // time) are served from one larger read ahead; anything else reads the
+    // descriptor directly.
+    if (!hd.writes && n <= kSmallRead) {
+      while (got < n) {
+        if (hd.aheadAt == hd.ahead.size()) {
+          hd.ahead.resize(kReadAhead);
+          std::size_t filled = 0;
+          int e = ReadFully(f, hd.ahead.data(), kReadAhead, filled);
+          hd.ahead.resize(filled);
+          hd.aheadAt = 0;
+          if (e != kOk) return e;
+          if (filled == 0) break;
+        }
+        std::size_t k = std::min(n - got, hd.ahead.size() - hd.aheadAt);
+        std::memcpy(out + got, hd.ahead.data() + hd.aheadAt, k);
+        hd.aheadAt += k;
+        got += k;
       }
-      if (r == 0) break;
-      got += static_cast<std::size_t>(r);
+      return kOk;
     }
-    return kOk;
+    std::size_t held = hd.ahead.size() - hd.aheadAt;  // read ahead before: given out first
+    if (held > 0) {
+      std::size_t k = std::min(n, held);
+      std::memcpy(out, hd.ahead.data() + hd.aheadAt, k);
+      hd.aheadAt += k;
+      got = k;
+    }
+    std::size_t more = 0;
+    int e = ReadFully(f, out + got, n - got, more);
+    got += more;
+    return e;
   }
 
   int Write(FileHandle f, const void* buf, std::size_t n) override {
@@ -258,16 +285,20 @@ class LinuxFilesImpl final : public Files {
   }
 
   int Seek(FileHandle f, std::int64_t pos) override {
-    if (!handles_.count(f)) return kFileNotOpen;
+    auto h = handles_.find(f);
+    if (h == handles_.end()) return kFileNotOpen;
+    h->second.ahead.clear();  // what was read ahead is of the old position
+    h->second.aheadAt = 0;
     if (lseek(f, pos, SEEK_SET) < 0) return DosErrorFromErrno(errno);
     return kOk;
   }
 
   int Tell(FileHandle f, std::int64_t& pos) override {
-    if (!handles_.count(f)) return kFileNotOpen;
+    auto h = handles_.find(f);
+    if (h == handles_.end()) return kFileNotOpen;
     off_t r = lseek(f, 0, SEEK_CUR);
     if (r < 0) return DosErrorFromErrno(errno);
-    pos = r;
+    pos = r - static_cast<off_t>(h->second.ahead.size() - h->second.aheadAt);
     return kOk;
   }
 
@@ -334,7 +365,28 @@ class LinuxFilesImpl final : public Files {
   struct Handle {
     bool reads = false;   // DOS access allows Read
     bool writes = false;  // DOS access allows Write
+    std::vector<char> ahead;  // read from the descriptor, not yet given out from aheadAt
+    std::size_t aheadAt = 0;
   };
+
+  static constexpr std::size_t kSmallRead = 1024;       // reads this small are read ahead
+  static constexpr std::size_t kReadAhead = 32 * 1024;  // and this much at a time
+
+  // Reads up to n bytes, going on after interrupted and short reads until
+  // the end of the file.
+  static int ReadFully(int fd, char* out, std::size_t n, std::size_t& got) {
+    got = 0;
+    while (got < n) {
+      ssize_t r = ::read(fd, out + got, n - got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return DosErrorFromErrno(errno);
+      }
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return kOk;
+  }
 
   // Opens a resolved host path with the given sharing. A write-only handle is
   // readable underneath when the file allows, because the sharing locks need
@@ -370,7 +422,10 @@ class LinuxFilesImpl final : public Files {
       ::close(fd);
       return e;
     }
-    handles_[fd] = Handle{s.reads, s.writes};
+    Handle h;
+    h.reads = s.reads;
+    h.writes = s.writes;
+    handles_[fd] = std::move(h);
     out = fd;
     return kOk;
   }

@@ -9,8 +9,9 @@
 // gone.
 //
 // Output collects in a transmit buffer and leaves in blocks: when the buffer
-// is full (4 KB) and when the kit flushes it before a wait, so that a long
-// display costs one system call per block, not one per piece. Input is read
+// is full (16 KB) and when the kit flushes it before a wait, so that a long
+// display costs one system call per block, not one per piece; every 4 KB of
+// it the connection is looked at for the caller's keys. Input is read
 // in blocks into a receive buffer that holds it already decoded (telnet
 // commands removed, UTF-8 turned back into CP437). Between waits the
 // connection is looked at only when the last wait saw input on it, after a
@@ -49,7 +50,8 @@ namespace host {
 namespace {
 
 constexpr std::uint16_t kNoPort = 255;        // the session without a caller
-constexpr std::size_t kTxCapacity = 4096;     // transmit buffer, in wire bytes
+constexpr std::size_t kTxCapacity = 16384;    // transmit buffer, in wire bytes: one block
+constexpr std::size_t kLookEvery = 4096;      // output between two looks for the caller's keys
 constexpr std::size_t kRxCapacity = 1024;     // receive buffer, in decoded bytes
 constexpr std::size_t kReadBlock = 512;       // most bytes taken by one read
 constexpr int kStatusWaitMs = 10;             // one wait of a caller polling for empty output
@@ -89,10 +91,12 @@ struct LinkPort {
   std::array<std::uint8_t, kRxCapacity> rx{};  // decoded bytes, rxHead..rxTail
   std::size_t rxHead = 0, rxTail = 0;
 
-  std::int64_t lastRefresh = 0;   // when Status last looked at the connection
+  std::int64_t lastRefresh = 0;   // when Status last looked at the connection (coarse clock)
   bool stale = true;              // the next Status must look again
   std::uint64_t epochSeen = 0;    // the host's readiness epoch Status last took in
-  std::int64_t lastStatus = 0;    // when Status was last asked
+  std::int64_t lastStatus = 0;    // when Status was last asked (coarse clock)
+  std::size_t queuedSinceLook = 0;  // bytes queued since readers last had to look
+  std::uint64_t sleepsSeen = 0;   // the host's sleep count at the last Status
   bool sentSinceStatus = true;    // Send ran since the last Status
   std::int64_t outputWaitSince = -1;  // Status polling for empty output since, -1 none
 
@@ -258,7 +262,7 @@ void PollConnection(LinkPort& p, int timeoutMs, bool takeInput, bool giveOutput)
 // an end of input shows only after the bytes before it are taken), the modem
 // lines and the terminal's output queue. Output is left to Send and Flush.
 void Refresh(LinkPort& p) {
-  p.lastRefresh = NowMs();
+  p.lastRefresh = CoarseMs();
   p.stale = false;
   PollConnection(p, 0, RxWaiting(p) == 0, false);
   if (p.lost) return;
@@ -411,7 +415,8 @@ std::uint16_t OpenLinkPort(std::uint16_t port) {
   }
   p.stallMs = static_cast<std::int64_t>(StallSeconds()) * 1000;
   p.tx.reserve(kTxCapacity);
-  p.lastDrain = p.lastRefresh = NowMs();
+  p.lastDrain = NowMs();
+  p.lastRefresh = CoarseMs();
   LinkPort& q = linuxLink.ports.emplace(port, std::move(p)).first->second;
   SetUpConnection(q);
   WatchDescriptor(q.in);
@@ -432,7 +437,7 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
   // after a pause with nothing sent in between (a loop waiting for output to
   // leave), or a while has passed without a look. A modem line is looked at
   // after every wait and at least once a second, for its carrier.
-  const std::int64_t now = NowMs();
+  const std::int64_t now = CoarseMs();  // these times need no better
   const std::uint64_t epoch = ReadinessEpoch();
   bool waited = false;
   if (epoch != p.epochSeen) {
@@ -442,8 +447,11 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
     else if (!p.stale) p.lastRefresh = now;  // the wait looked for us
   }
   if (p.modemLines) LimitNextWait(kModemCheckMs);
-  // (A pause of a millisecond or more: 2 on a clock of whole milliseconds.)
-  bool pollingAgain = !p.sentSinceStatus && !waited && now - p.lastStatus >= 2;
+  // Asked again after the caller slept (SleepMs), or after a long while.
+  const std::uint64_t slept = SleepCount();
+  bool pollingAgain =
+      !p.sentSinceStatus && !waited && (slept != p.sleepsSeen || now - p.lastStatus >= kRefreshMs);
+  p.sleepsSeen = slept;
   p.lastStatus = now;
   if (p.stale || pollingAgain || now - p.lastRefresh >= kRefreshMs) Refresh(p);
   p.sentSinceStatus = false;
@@ -478,6 +486,13 @@ bool QueueWire(LinkPort& p, const std::uint8_t* b, std::size_t n) {
     b += take;
     n -= take;
     if (TxPending(p) >= kTxCapacity) FlushNow(p);
+    // Keys typed during long output are looked for every few kilobytes,
+    // also while the block they go out in is still being filled.
+    p.queuedSinceLook += take;
+    if (p.queuedSinceLook >= kLookEvery) {
+      p.queuedSinceLook = 0;
+      ExpireReadiness();
+    }
   }
   return !p.lost;
 }

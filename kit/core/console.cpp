@@ -164,6 +164,32 @@ void Write(std::string_view s) {
   for (char c : s) WriteChar(c);
 }
 
+void WriteGlyphs(const char* s, std::size_t n) {
+  if (n == 0) return;
+  const ConsoleWindow& w = Console.window;
+  const std::uint8_t attr = Console.attr;
+  Console.dirty = true;
+  while (n > 0) {
+    // What fits on the cursor's row of the window goes in one loop.
+    const int left = w.right - Console.cursorX + 1;
+    std::size_t room = left > 0 ? static_cast<std::size_t>(left) : 1;
+    std::size_t k = std::min(n, room);
+    std::uint8_t* cell = CellAt(Console.cursorX - 1, Console.cursorY - 1);
+    for (std::size_t i = 0; i < k; ++i) {
+      cell[2 * i] = static_cast<std::uint8_t>(s[i]);
+      cell[2 * i + 1] = attr;
+    }
+    s += k;
+    n -= k;
+    if (k < room) {
+      Console.cursorX += static_cast<int>(k);
+    } else {
+      Console.cursorX = w.left;
+      LineFeed();
+    }
+  }
+}
+
 std::uint8_t* Cells() { return Console.cells.data(); }
 
 std::uint8_t* CellAt(int col0, int row0) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -61,6 +62,9 @@ void DelLine();
 // drawn in the attribute, wrapping and scrolling inside the window.
 void WriteChar(char c);
 void Write(std::string_view s);
+// WriteChar for each byte of a run in which every byte is 0x20 or above (no
+// byte acts), in one pass.
+void WriteGlyphs(const char* s, std::size_t n);
 
 // Direct cell access, 0-based column and row, without moving the cursor.
 std::uint8_t* Cells();

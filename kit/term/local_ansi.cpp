@@ -127,3 +127,63 @@ void AnsiStage(std::uint8_t b) {
     InsertBlank();
   console::WriteChar(static_cast<char>(b));
 }
+
+namespace {
+
+// A whole ESC [ sequence at the start of s (n bytes) whose parameters are
+// plain (digits and semicolons, each value at most 255, not too many), read
+// in one pass with exactly the parameters EscapeByte would collect, and its
+// final byte acted on by EscapeByte. The bytes taken, or 0 when the sequence
+// is anything else or goes on past s: then it goes byte by byte.
+std::size_t PlainSequence(const char* s, std::size_t n) {
+  if (n < 3 || s[0] != '\x1b' || s[1] != '[') return 0;
+  LocalAnsiState& a = LocalAnsi;
+  // As "[" does; a sequence given back to the bytes goes through "[" again.
+  a.EscParams.fill(0);
+  int index = 0, value = 0, digits = 0;
+  for (std::size_t j = 2; j < n; ++j) {
+    const auto b = static_cast<std::uint8_t>(s[j]);
+    if (b >= '0' && b <= '9') {
+      if (index == 0) index = 1;
+      value = value * 10 + (b - '0');
+      if (++digits > 3 || value > 255) return 0;
+      a.EscParams[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value);
+    } else if (b == ';') {
+      if (index == 0) index = 1;
+      if (index + 1 >= kMaxEscParams) return 0;
+      ++index;
+      value = digits = 0;
+    } else if (b >= 0x40 && b <= 0x7E && b != '[') {  // a final byte ('[' starts again)
+      a.EscParamIndex = static_cast<std::uint8_t>(index);
+      a.EscParamsFull = false;
+      EscapeByte(b);
+      a.AnsiInEscape = false;
+      return j + 1;
+    } else {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AnsiStageRun(const char* bytes, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (!LocalAnsi.AnsiInEscape && !LocalAvatar.AvatarInsertMode) {
+      std::size_t j = i;
+      while (j < n && static_cast<std::uint8_t>(bytes[j]) >= 0x20) ++j;  // no ESC, nothing that acts
+      if (j > i) {
+        console::WriteGlyphs(bytes + i, j - i);
+        i = j;
+        continue;
+      }
+      if (std::size_t k = PlainSequence(bytes + i, n - i); k > 0) {
+        i += k;
+        continue;
+      }
+    }
+    AnsiStage(static_cast<std::uint8_t>(bytes[i++]));
+  }
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kMaxEscParams = 100;
@@ -22,3 +23,5 @@ void ResetLocalAnsi();
 
 // Shows or interprets one byte on the local screen.
 void AnsiStage(std::uint8_t b);
+// AnsiStage for each byte of a run, writing runs of glyphs in one pass.
+void AnsiStageRun(const char* bytes, std::size_t n);

@@ -2,6 +2,7 @@
 // stop keys.
 #include "kit/term/text_device.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iostream>
@@ -87,7 +88,14 @@ class DoorDevice final : public std::streambuf {
     return traits_type::not_eof(c);
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) Put(s[i]);
+    // The buffer fills in whole stretches; each full one is a piece.
+    for (std::streamsize i = 0; i < n;) {
+      const std::size_t k = std::min(static_cast<std::size_t>(n - i), kDeviceBufferSize - fill_);
+      std::memcpy(buffer_.data() + fill_, s + i, k);
+      fill_ += k;
+      i += static_cast<std::streamsize>(k);
+      if (fill_ == kDeviceBufferSize) ProcessBuffer();
+    }
     ProcessBuffer();  // the end of the write
     return n;
   }
@@ -247,6 +255,42 @@ void Emit(const String& u) {
   for (std::size_t i = 0; i < u.size(); ++i) AnsiStage(u.byte(i));
 }
 
+// Bytes that expand to themselves, as EmitByte does one by one.
+void EmitBytes(const char* s, std::size_t n) {
+  while (n > 0) {
+    if (Run.size == Run.bytes.size()) FlushRun();
+    const std::size_t k = std::min(n, Run.bytes.size() - Run.size);
+    std::memcpy(Run.bytes.data() + Run.size, s, k);
+    Run.size += k;
+    AnsiStageRun(s, k);
+    s += k;
+    n -= k;
+  }
+}
+
+// The length of the run from the start of s in which every byte stands for
+// itself: no colour code, AVATAR command or macro code begins there, and no
+// state that could change that is pending. Without stop keys only, which
+// look at every byte.
+std::size_t PlainRun(std::string_view s) {
+  // A space passes the macro half unless a macro code is being collected.
+  if (!TextDevice.StopKeys.empty() || !LocalAvatar.AvatarSequence.empty() ||
+      !TextDevice.ColourCodeBuffer.empty() || !MacroPassesThrough(' '))
+    return 0;
+  // The bytes that end a run: "`" and the AVATAR commands, and whatever the
+  // macro half acts on while no code is pending (asked of it once, here,
+  // where none is).
+  static const std::array<bool, 256> kEndsRun = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = !MacroPassesThrough(static_cast<char>(c));
+    for (int c : {0x60, 0x0C, 0x16, 0x19}) t[static_cast<std::size_t>(c)] = true;  // "`", ^L, ^V, ^Y
+    return t;
+  }();
+  std::size_t n = 0;
+  while (n < s.size() && !kEndsRun[static_cast<std::uint8_t>(s[n])]) ++n;
+  return n;
+}
+
 }  // namespace
 
 void ResetTextDevice() {
@@ -283,7 +327,13 @@ void DeviceWriteBuffer(std::string_view piece) {
   String m(piece);
   m.set(1, UpperChar(m[1]));
   if (m.substr(0, 3) == "`C:") CentreLine(m);
-  for (char b : piece) {
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if (std::size_t run = PlainRun(piece.substr(i)); run > 1) {
+      EmitBytes(piece.data() + i, run);  // the common case: bytes that stand for themselves
+      i += run - 1;
+      continue;
+    }
+    const char b = piece[i];
     String& stop = TextDevice.StopKeys;
     if (!stop.empty()) {
       if (stop[0] == '\0') continue;  // stopped: the output is discarded
