@@ -13,6 +13,8 @@
 #include "bench/bench_session.h"
 #include "kit/core/runtime.h"
 #include "kit/core/multitasker.h"
+#include "platform/host.h"
+#include "util/ticks.h"
 
 namespace {
 
@@ -30,18 +32,23 @@ double CpuSeconds() {
 }
 
 double deadline = 0;
+std::uint32_t deadlineTick = 0;
 
 // Ends the wait once the time is up: a pre-wait hook, so it runs on every
-// pass of DoorReadKey's loop like the kit's own hooks.
+// pass of DoorReadKey's loop like the kit's own hooks, and a deadline of
+// the waits, so that the wait ends then.
 void StopAtDeadline() {
   if (Seconds(CLOCK_MONOTONIC) >= deadline) Halt(0);
 }
+std::uint32_t EndOfMeasurement() { return deadlineTick; }
 
 double IdleShare(const char* name, int fd, double seconds) {
   bench::StartSession(fd);
   AddPreWaitHook(StopAtDeadline);
+  AddDeadlineSource(EndOfMeasurement);
   const double wall0 = Seconds(CLOCK_MONOTONIC), cpu0 = CpuSeconds();
   deadline = wall0 + seconds;
+  deadlineTick = host::CurrentClock().Ticks() + static_cast<std::uint32_t>(seconds * kTicksPerSecond) + 1;
   try {
     DoorReadKey();
     std::printf("%s: a key arrived, which nobody typed\n", name);

@@ -3,17 +3,18 @@
 # the figures, the command that reproduces them and the machine they came
 # from.
 #
-#   scripts/bench.sh                  the door idle 60 s per case
-#   scripts/bench.sh --quick          10 s idle, fewer runs: a fast check
+#   scripts/bench.sh                  the door idle 60 s per case, keys 10 s and 30 s apart
+#   scripts/bench.sh --quick          10 s idle, keys 5 s and 10 s apart, fewer runs: a fast check
 #   scripts/bench.sh --idle-seconds N
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 idle=60
 runs=5
 quick=0
+keys="10 30"   # seconds from the bar menu to the first key, and on to the second
 while [ $# -gt 0 ]; do
   case "$1" in
-    --quick) idle=10; runs=3; quick=1 ;;
+    --quick) idle=10; runs=3; quick=1; keys="5 10" ;;
     --idle-seconds) idle=${2:?--idle-seconds needs a number}; shift ;;
     *) echo "usage: scripts/bench.sh [--quick] [--idle-seconds N]" >&2; exit 2 ;;
   esac
@@ -73,12 +74,29 @@ section "2. Idle cost of the door at its bar menu"
 note "The real \`vok_user\` on a fresh board with 1,000 users, at its bar menu with no input, for each list"
 note "style (VOK_USER.CFG line 6): local (baud 0, standard input from /dev/null, no terminal) and with a"
 note "caller on a socket (FOSSIL_COM1=fd:3, 2400 baud in EXITINFO.BBS) whose end is read all along, as fast"
-note "as the door sends (a socket has no line speed). Every door of a case runs at the same time; each is"
-note "ended with SIGTERM afterwards. (\`bench/door_bench.cpp idle\`)"
+note "as the door sends (a socket has no line speed; the animations keep to the 2400 baud of the drop file)."
+note "Every door of a case runs at the same time; each is ended with SIGTERM afterwards. The status bar is"
+note "off (page 10), so no clock is shown. (\`bench/door_bench.cpp idle\`)"
 note ""
 run door_bench idle "$idle" 3
 
-section "3. Bytes to the caller"
+section "3. Key to visible at modem speeds"
+note "The real door with a caller who reads at the line's speed (baud / 10 bytes a second, never more than"
+note "10 ms of it at once), on a socket pair and on loopback TCP, for each line speed and list style; all"
+note "callers at once. A right cursor key some seconds after the bar menu had arrived and another later;"
+note "the latency runs until the moved bar's newly selected entry has been read. (\`bench/door_bench.cpp latency\`)"
+note ""
+# shellcheck disable=SC2086
+run door_bench latency $keys
+
+section "4. A large display file on the way to the bar menu"
+note "Exec of the door to the bar menu at the caller (a socket pair read as fast as the door sends), with the"
+note "door's own VOK_USER.ANS and with 1 MB of ANSI art in its place; the door's rate over the difference,"
+note "against libvterm parsing the same art in the same run. (\`bench/door_bench.cpp frame\`)"
+note ""
+run door_bench frame $((runs * 2 + 1))
+
+section "5. Bytes to the caller"
 note "One scripted session on the real door over a socket: the first screen, ten page moves (NEXT),"
 note "one information screen (VIEW NFO with a whole name, Enter), one search (a fragment matching ten"
 note "users, Enter at the results), then EXIT. Keys are sent when the door waits for them."
@@ -86,7 +104,7 @@ note "(\`bench/door_bench.cpp bytes\`)"
 note ""
 run door_bench bytes
 
-section "4. Search and information lookup at scale"
+section "6. Search and information lookup at scale"
 note "The door's own \`SearchList\` and the information screen's \`FindExact\` walk (\`ShowUserInfo\`), linked"
 note "from the door library into \`bench/search_bench.cpp\` and run on real files with the text device"
 note "sending an ANSI caller's bytes to a discarding link, against \`grep -c\` for the same text on the"
@@ -94,7 +112,7 @@ note "same file in the same run."
 note ""
 run search_bench $((runs + 2))
 
-section "5. Start-up and memory"
+section "7. Start-up and memory"
 note "From fork and exec of \`vok_user\` to the caller's end of the socket holding the bar menu's text, and"
 note "the peak resident set. The first run warms the page cache and is not counted. (\`bench/door_bench.cpp startup\`)"
 note ""
