@@ -26,7 +26,7 @@ std::uint8_t PcColour(const VTermColor& c, bool foreground) {
 
 }  // namespace
 
-AnsiTerminal::AnsiTerminal() {
+AnsiTerminal::AnsiTerminal(Controls controls) : controls_(controls) {
   vt_ = vterm_new(25, 80);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
@@ -39,8 +39,11 @@ void AnsiTerminal::Feed(std::string_view cp437) {
   std::string utf8;
   for (char ch : cp437) {
     auto b = static_cast<std::uint8_t>(ch);
-    if (b < 0x80) utf8 += ch;
-    else AppendUtf8(utf8, Cp437ToUnicode(b));
+    const bool acts = b == 7 || b == 8 || b == 10 || b == 13 || b == 27;
+    if (b >= 0x80 || (controls_ == Controls::kPcGlyphs && b > 0 && b < 0x20 && !acts))
+      AppendUtf8(utf8, Cp437ToUnicode(b));
+    else
+      utf8 += ch;
   }
   vterm_input_write(vt_, utf8.data(), utf8.size());
 }
