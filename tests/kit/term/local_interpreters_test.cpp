@@ -31,7 +31,7 @@ TEST_F(LocalInterpretersTest, AnsiSequences) {
       {"back too far", 4, 5, "\x1b[4D", 4, 5, "", 7},
       {"position", 4, 5, "\x1b[10;20H", 20, 10, "", 7},
       {"position defaults", 4, 5, "\x1b[;f", 1, 1, "", 7},
-      {"parameter past 255 ends the sequence", 4, 5, "\x1b[300C", 5, 5, "   C", 7},
+      {"a parameter past 255: the sequence is consumed and does nothing", 4, 5, "\x1b[300C", 4, 5, "     ", 7},
       {"255 is kept", 4, 5, "\x1b[255D", 4, 5, "", 7},
       {"save and restore", 4, 5, "\x1b[s\x1b[9;9H\x1b[u", 4, 5, "", 7},
       {"reverse", 1, 1, "\x1b[7mR", 2, 1, "R", 0x70},
@@ -41,6 +41,8 @@ TEST_F(LocalInterpretersTest, AnsiSequences) {
       {"blink off keeps the colour before", 1, 1, "\x1b[1;5;32m\x1b[25mB", 2, 1, "B", 0x0A},
       {"no bracket reuses the parameters", 1, 1, "\x1b[2C\x1b" "C", 5, 1, "", 7},
       {"unknown final byte", 1, 1, "\x1b[5zQ", 2, 1, "Q", 7},
+      {"38:2 with a colour space", 1, 1, "\x1b[38:2::255:0:255mX", 2, 1, "X", 13},
+      {"private mode", 1, 1, "\x1b[?25lX", 2, 1, "X", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
