@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "platform/local_terminal.h"
 #include "util/cp437.h"
+#include "util/key_sequences.h"
 
 namespace host {
 namespace {
@@ -151,27 +152,6 @@ class TerminalScreen final : public Screen {
 // ---------------------------------------------------------------------------
 // The keyboard: raw bytes decoded into PC key bytes.
 
-struct KeySequence {
-  std::string_view seq;  // the bytes after ESC
-  std::uint8_t scan;     // PC scan code of the extended key
-};
-
-// What xterm-like terminals and the Linux console send for the PC's keys.
-constexpr KeySequence kKeySequences[] = {
-    {"[A", 0x48}, {"[B", 0x50}, {"[C", 0x4D}, {"[D", 0x4B},  // cursor keys
-    {"OA", 0x48}, {"OB", 0x50}, {"OC", 0x4D}, {"OD", 0x4B},  //   application mode
-    {"[H", 0x47}, {"[F", 0x4F}, {"OH", 0x47}, {"OF", 0x4F},  // Home, End
-    {"[1~", 0x47}, {"[2~", 0x52}, {"[3~", 0x53},             // Home, Ins, Del
-    {"[4~", 0x4F}, {"[5~", 0x49}, {"[6~", 0x51},             // End, PgUp, PgDn
-    {"[7~", 0x47}, {"[8~", 0x4F},                            // Home, End (rxvt)
-    {"[11~", 0x3B}, {"[12~", 0x3C}, {"[13~", 0x3D}, {"[14~", 0x3E}, {"[15~", 0x3F},  // F1-F5
-    {"[17~", 0x40}, {"[18~", 0x41}, {"[19~", 0x42}, {"[20~", 0x43}, {"[21~", 0x44},  // F6-F10
-    {"OP", 0x3B}, {"OQ", 0x3C}, {"OR", 0x3D}, {"OS", 0x3E},  // F1-F4
-    {"[[A", 0x3B}, {"[[B", 0x3C}, {"[[C", 0x3D}, {"[[D", 0x3E}, {"[[E", 0x3F},  // Linux console F1-F5
-    {"[1;5D", 0x73}, {"[1;5C", 0x74},                        // Ctrl-Left, Ctrl-Right
-    {"[Z", 0x0F},                                            // Shift-Tab
-};
-
 // PC scan code of a letter key, for Alt+letter.
 std::uint8_t LetterScan(std::uint8_t letter) {
   static constexpr std::string_view kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
@@ -194,7 +174,7 @@ class TerminalKeyboard final : public Keyboard {
     fd = inFd;
     dead_ = false;
     state_ = kGround;
-    seq_.clear();
+    seq_.Reset();
     utf8_.Reset();
     keys_.clear();
     head_ = 0;
@@ -213,7 +193,7 @@ class TerminalKeyboard final : public Keyboard {
   }
 
  private:
-  enum State { kGround, kEsc, kCsi, kSs3, kLinuxFn };
+  enum State { kGround, kEsc, kSequence };
 
   // Reads what the terminal sent; a sequence left incomplete with nothing
   // more arriving is given up after the ESC timeout.
@@ -262,22 +242,11 @@ class TerminalKeyboard final : public Keyboard {
       Push(c);
   }
 
-  void Finish() {
-    for (const KeySequence& k : kKeySequences)
-      if (k.seq == seq_) {
-        PushExtended(k.scan);
-        break;
-      }
-    // An unknown complete sequence (a key the PC lacks) is dropped whole.
-    state_ = kGround;
-  }
-
   void Feed(std::uint8_t b) {
     switch (state_) {
       case kGround:
         if (b == 0x1B) {
           state_ = kEsc;
-          seq_.clear();
           utf8_.Reset();
         } else {
           Ordinary(b);
@@ -285,8 +254,9 @@ class TerminalKeyboard final : public Keyboard {
         return;
       case kEsc:
         if (b == '[' || b == 'O') {
-          seq_ = static_cast<char>(b);
-          state_ = b == '[' ? kCsi : kSs3;
+          seq_.Reset();
+          seq_.Feed(b);
+          state_ = kSequence;
         } else if (IsLetter(b)) {
           PushExtended(LetterScan(b));  // Alt+letter
           state_ = kGround;
@@ -298,28 +268,21 @@ class TerminalKeyboard final : public Keyboard {
           Ordinary(b);
         }
         return;
-      case kCsi:
-        seq_ += static_cast<char>(b);
-        if (seq_ == "[[") {
-          state_ = kLinuxFn;
-        } else if (b >= 0x40 && b <= 0x7E) {
-          Finish();
-        } else if (b < 0x20 || b > 0x7E) {  // a control byte breaks the sequence off
-          state_ = kGround;
-          Feed(b);
-        } else if (seq_.size() > 16) {  // no key sends this much; drop it
-          state_ = kGround;
+      case kSequence:
+        switch (seq_.Feed(b)) {
+          case KeyMatch::kMore:
+            return;
+          case KeyMatch::kKey:
+            PushExtended(seq_.key);
+            break;
+          case KeyMatch::kNoKey:  // a key the PC lacks: dropped whole
+            break;
+          case KeyMatch::kBroken:  // a control byte breaks the sequence off and counts
+            state_ = kGround;
+            if (b < 0x20 || b > 0x7E) Feed(b);
+            return;
         }
-        return;
-      case kSs3:
-      case kLinuxFn:
-        seq_ += static_cast<char>(b);
-        if (b >= 0x40 && b <= 0x7E) {
-          Finish();
-        } else {
-          state_ = kGround;
-          if (b < 0x20 || b > 0x7E) Feed(b);
-        }
+        state_ = kGround;
         return;
     }
   }
@@ -329,18 +292,18 @@ class TerminalKeyboard final : public Keyboard {
   void GiveUpSequence() {
     State s = state_;
     state_ = kGround;
-    if (s == kSs3) {
+    if (s == kSequence && seq_.Bytes() == "O") {
       PushExtended(LetterScan('O'));
       return;
     }
     Push(0x1B);
-    if (s != kEsc)
-      for (char c : seq_) Ordinary(static_cast<std::uint8_t>(c));
+    if (s == kSequence)
+      for (char c : seq_.Bytes()) Ordinary(static_cast<std::uint8_t>(c));
   }
 
   bool dead_ = false;           // read failed for good
   State state_ = kGround;       // where in an escape sequence the decoder is
-  std::string seq_;             // bytes after ESC so far
+  KeySequence seq_;             // bytes after ESC so far, through the key table
   Utf8Decoder utf8_;            // ordinary bytes, UTF-8 to CP437
   std::string keys_;            // decoded PC key bytes, read from head_
   std::size_t head_ = 0;

@@ -5,7 +5,8 @@
 // 90-97, the background from attribute bits 4-6 as 40-47, blink as 5. Only
 // cells that changed since the last frame are drawn, each Present in one
 // write. Keys arrive in raw mode and come out as PC key bytes: an extended
-// key as 0 and its scan code. DEL (0x7F) reads as Backspace (8), since most
+// key as 0 and its scan code, its terminal sequence looked up in the key
+// table the caller's keys go through too (util/key_sequences.h). DEL (0x7F) reads as Backspace (8), since most
 // terminals send DEL for the Backspace key; NUL (Ctrl-Space) reads as the
 // PC's extended 0, 3. Ctrl-C arrives as the byte 3, as on the PC with break
 // checking off.

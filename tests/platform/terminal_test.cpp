@@ -23,6 +23,7 @@
 #endif
 
 #include "platform/host.h"
+#include "tests/support/key_sequence_cases.h"
 #include "util/cp437.h"
 
 namespace {
@@ -256,7 +257,7 @@ TEST_F(TerminalTest, DecodesTerminalKeysIntoPcKeys) {
       {"Ctrl-Left Ctrl-Right", "\x1b[1;5D\x1b[1;5C", x + "\x73" + x + "\x74"},
       {"Shift-Tab", "\x1b[Z", x + "\x0F"},
       {"Alt letters", "\x1bx\x1bX\x1bq\x1bm", x + "\x2D" + x + "\x2D" + x + "\x10" + x + "\x32"},
-      {"unknown keys dropped whole", "\x1b[24~\x1b[1;2Aa\x1bOxb", "ab"},
+      {"unknown keys dropped whole", "\x1b[25~\x1b[1;2Ya\x1bOxb", "ab"},
       {"ESC ESC", "\x1b\x1b[A", "\x1b" + x + "\x48"},
       {"ESC then a digit", "\x1b" "1", "\x1b" "1"},
       {"sequence broken by a control byte", "\x1b[1\r", "\r"},
@@ -265,6 +266,30 @@ TEST_F(TerminalTest, DecodesTerminalKeysIntoPcKeys) {
     SCOPED_TRACE(c.name);
     Type(c.sent + ".");
     EXPECT_EQ(KeysUntilDot(), c.keys);
+  }
+}
+
+// The byte runs both decoders share: the sysop's decoder gives the same PC
+// keys as the caller's.
+TEST_F(TerminalTest, SysopKeysGoThroughTheOneKeyTable) {
+  ASSERT_TRUE(host::AttachLocalTerminal(slave_, slave_));
+  for (const key_cases::Case& c : key_cases::kShared) {
+    SCOPED_TRACE(c.name);
+    Type(c.sent + ".");
+    EXPECT_EQ(KeysUntilDot(), c.keys);
+  }
+  // A gap within a sequence: the terminal sends a key in one piece, so the
+  // decoder has given up long before, and the bytes stand as typed.
+  for (const key_cases::GapCase& c : key_cases::kGaps) {
+    SCOPED_TRACE(c.name);
+    Type(c.first);
+    std::string got;
+    for (unsigned waited = 0; waited < c.gapMs; waited += 20) {
+      usleep(20 * 1000);
+      while (host::CurrentKeyboard().KeyWaiting()) got += static_cast<char>(host::CurrentKeyboard().ReadKey());
+    }
+    Type(c.later + ".");
+    EXPECT_EQ(got + KeysUntilDot(), c.sysopKeys);
   }
 }
 
