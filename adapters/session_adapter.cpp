@@ -210,9 +210,14 @@ bool FindAdapterSession() {
     }
   } else if (!o.Local) {
     // A Remote Access board as ever; without CONFIG.RA an EXITINFO.BBS is
-    // another board's (in another layout) and is not read.
-    if (!RaExitInfo().empty() && FindBbsFile("Config.RA", "RA")) return RaSession();
+    // another board's (in another layout) and is not read. One shorter than
+    // Remote Access 2.x's beside a DOOR32.SYS or DOOR.SYS is that board's
+    // too (DORINFO1.DEF says nothing: Remote Access writes one itself).
     path = FindStartDropFile(o.Node);
+    const std::string ra = RaExitInfo();
+    if (!ra.empty() && FindBbsFile("Config.RA", "RA") &&
+        (path.empty() || DropFileKindFromName(path) == DropFileKind::kDorInfo || FileSize(ra) >= kRaExitInfoSize))
+      return RaSession();
     if (path.empty()) return RaSession();  // the Remote Access start-up says what is missing
   }
 

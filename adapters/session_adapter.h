@@ -12,7 +12,9 @@
 //     Access 2.x (another board's EXITINFO.BBS has another layout);
 //   - -L alone: a local session of the sysop's, no file read;
 //   - else the Remote Access board when CONFIG.RA and EXITINFO.BBS are found
-//     (the start directory or RA), as without an adapter;
+//     (the start directory or RA), as without an adapter, unless that
+//     EXITINFO.BBS is shorter than Remote Access 2.x's and a door32.sys or
+//     door.sys lies in the start directory;
 //   - else the first of door32.sys, door.sys and dorinfo1.def (any case) in
 //     the start directory, then node -N's DORINFO file; an EXITINFO.BBS
 //     without CONFIG.RA is never read.

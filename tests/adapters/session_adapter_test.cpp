@@ -231,30 +231,35 @@ TEST_F(SessionAdapterTest, TheSessionIsFoundInTheStartDirectory) {
   struct Case {
     const char* name;
     std::vector<std::string> files;  // fixture paths copied into the node directory by their names
-    bool configRa;                   // a Remote Access board: CONFIG.RA beside them
+    int raExitInfo;                  // a Remote Access board: CONFIG.RA and an EXITINFO.BBS of
+                                     //   this size beside them; -1 none
     std::optional<bool> adapter;     // nullopt: a message
     std::string read;                // the file taken
     int node = 0;                    // -N
   } cases[] = {
       {"DOOR32.SYS first", {"enigma-0.5.0-beta/node1/DOOR.SYS", "enigma-0.5.0-beta/node1/door32.sys",
-                            "enigma-0.5.0-beta/node1/DORINFO1.DEF"}, false, true, "door32.sys"},
-      {"then DOOR.SYS", {"mystic-1.10a38/linux/DOOR.SYS", "mystic-1.10a38/linux/DORINFO1.DEF"}, false, true,
+                            "enigma-0.5.0-beta/node1/DORINFO1.DEF"}, -1, true, "door32.sys"},
+      {"then DOOR.SYS", {"mystic-1.10a38/linux/DOOR.SYS", "mystic-1.10a38/linux/DORINFO1.DEF"}, -1, true,
        "DOOR.SYS"},
-      {"then DORINFO1.DEF in any case", {"synchronet-3.22a/native-socket/DORINFO1.DEF"}, false, true,
+      {"then DORINFO1.DEF in any case", {"synchronet-3.22a/native-socket/DORINFO1.DEF"}, -1, true,
        "DORINFO1.DEF"},
-      {"node 3's DORINFO3.DEF with -N 3", {"enigma-0.5.0-beta/node3/DORINFO3.DEF"}, false, true, "DORINFO3.DEF", 3},
-      {"no DORINFO3.DEF without -N", {"enigma-0.5.0-beta/node3/DORINFO3.DEF"}, false, false, ""},
-      {"nothing: the Remote Access start-up", {}, false, false, ""},
-      {"a Remote Access board wins", {"mystic-1.10a38/linux/door32.sys"}, true, false, ""},
+      {"node 3's DORINFO3.DEF with -N 3", {"enigma-0.5.0-beta/node3/DORINFO3.DEF"}, -1, true, "DORINFO3.DEF", 3},
+      {"no DORINFO3.DEF without -N", {"enigma-0.5.0-beta/node3/DORINFO3.DEF"}, -1, false, ""},
+      {"nothing: the Remote Access start-up", {}, -1, false, ""},
+      {"a Remote Access board wins", {"mystic-1.10a38/linux/door32.sys"}, 2363, false, ""},
+      {"a short EXITINFO.BBS beside DOOR32.SYS is another board's", {"mystic-1.10a38/linux/door32.sys"}, 1000, true,
+       "door32.sys"},
+      {"beside DORINFO1.DEF a short one is Remote Access's as ever",
+       {"synchronet-3.22a/native-socket/DORINFO1.DEF"}, 0, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reset();
     for (const auto& e : fs::directory_iterator(t.node)) fs::remove(e.path());
     for (const std::string& f : c.files) CopyFixture(f, fs::path(f).filename().string());
-    if (c.configRa) {
+    if (c.raExitInfo >= 0) {
       WriteBytes(t.node + "/CONFIG.RA", std::string(6331, '\0'));
-      WriteBytes(t.node + "/EXITINFO.BBS", std::string(2363, '\0'));
+      WriteBytes(t.node + "/EXITINFO.BBS", std::string(static_cast<std::size_t>(c.raExitInfo), '\0'));
     }
     SessionAdapter.Options.Node = c.node;
     EXPECT_EQ(Find(), c.adapter) << Message();
