@@ -1,6 +1,7 @@
 // Every reset of the door, in one place.
 #include "door/door_reset.h"
 
+#include "adapters/session_adapter.h"
 #include "door/browse.h"
 #include "door/command_line.h"
 #include "door/config.h"
@@ -18,4 +19,5 @@ void ResetDoor() {
   ResetSearch();
   ResetRecordScan();
   ResetUserInfo();
+  ResetSessionAdapter();
 }

@@ -42,3 +42,19 @@ users=$(f USERS.BBS)
 { printf '\0\0'; cat "$users"; head -c 500 "$users"; } >"$c/user_file/partial"
 { printf '\001\006Johnny'; cat "$users"; } >"$c/user_file/handle-search"
 { printf '\140\002oe'; cat "$users"; } >"$c/user_file/pages"
+# Other boards' drop files, from the shared board fixtures when they are
+# there: the first byte chooses the name (0 DOOR32.SYS, 1 DOOR.SYS,
+# 2 DORINFO1.DEF, 3 a name that says nothing) and the options (4 -L, 8 -N 5,
+# 16 --utf8).
+boards="$top/../shared/fixtures/boards/dropfiles"
+if [ -d "$boards" ]; then
+  b="$c/board_drop_file"
+  mkdir -p "$b"
+  { printf '\0'; cat "$boards/synchronet-3.22a/native-socket/DOOR32.SYS"; } >"$b/synchronet-door32"
+  { printf '\0'; cat "$boards/enigma-0.5.0-beta/node1/door32.sys"; } >"$b/enigma-door32"
+  { printf '\1'; cat "$boards/mystic-1.10a38/linux/DOOR.SYS"; } >"$b/mystic-doorsys"
+  { printf '\1'; cat "$boards/synchronet-3.22a/dos/DOOR.SYS"; } >"$b/synchronet-doorsys"
+  { printf '\2'; cat "$boards/synchronet-3.22a/native-socket/DORINFO1.DEF"; } >"$b/synchronet-dorinfo"
+  { printf '\012'; cat "$boards/enigma-0.5.0-beta/node3/DORINFO3.DEF"; } >"$b/enigma-dorinfo-node"
+  { printf '\007'; cat "$boards/mystic-1.10a38/linux-DOS-switch/DOOR.SYS"; } >"$b/content-doorsys-local"
+fi

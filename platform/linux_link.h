@@ -10,4 +10,9 @@ namespace host {
 // must not draw on that terminal. False for port 255.
 bool LinkUsesStdio(std::uint16_t port);
 
+// What start-up may ask of a descriptor a board says it left open: whether
+// it is open at all, and whether it is a socket (fstat).
+bool DescriptorIsOpen(int fd);
+bool DescriptorIsSocket(int fd);
+
 }  // namespace host

@@ -11,10 +11,14 @@
 #include "platform/host.h"
 #include "util/text.h"
 
+LogState KitLog;
+
+void ResetLog() { KitLog = LogState{}; }
+
 std::string LogFilePath() {
   // An empty name in CONFIG.RA (or a program directory too long for the
   // field) leaves the kit's own log beside the program.
-  std::string name(ConfigRa.LogFileName().view());
+  std::string name = !KitLog.Path.empty() ? KitLog.Path : std::string(ConfigRa.LogFileName().view());
   if (name.empty()) return std::string(KitDirs.ProgramDir.view()) + "DOLK.LOG";
   // "*N" in the name stands for the node. The name is upper-cased only to
   // find it: on Linux an upper-cased path names a different file.

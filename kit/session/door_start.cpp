@@ -56,7 +56,14 @@ bool FindBbsFile(std::string_view name, std::string_view variable) {
 
 void DetectBbs() {
   DoorStartInfo.BbsDetected = false;
+  if (DoorStartInfo.FindAdapterSession && DoorStartInfo.FindAdapterSession()) {
+    Session.AdapterSession = true;
+    DoorStartInfo.BbsDetected = true;
+    return;
+  }
   if (FindBbsFile("Config.RA", "RA")) DoorStartInfo.BbsDetected = LoadRaConfig();
+  if (DoorStartInfo.BbsDetected && !DoorStartInfo.RaExitInfoPath.empty())
+    KitDirs.ExitInfoPath = DoorStartInfo.RaExitInfoPath;
   if (!DoorStartInfo.BbsDetected) {
     std::cout << (RaConfig.ConfigLoaded ? " \xfe Incompatible Remote Access version"
                                         : " \xfe No BBS system detected, halting !")
@@ -91,9 +98,13 @@ void DoorStart() {
   console::SetTextAttr(7);
   Terminal.RemoteAttr = 7;
   console::ClrScr();
-  ReadExitInfo();
-  ReadDorInfo();
-  LoadLanguage();
+  if (!Session.AdapterSession) {
+    // An adapter has filled the images from its drop file already, and its
+    // session has the built-in texts at once: no language file to look for.
+    ReadExitInfo();
+    ReadDorInfo();
+    LoadLanguage();
+  }
   Session.LocalMode = ExitInfo.BaudRate() == 0;
   if (!Session.LocalMode && Session.ComPort == 0) {
     // Without a port from DORINFO1.DEF the caller is on the driver's default

@@ -12,6 +12,14 @@ struct DoorStartState {
   bool AttachTerminal = false;  // KitMain: draw the local screen on the terminal the
                                 //   program runs in, unless the caller is on it, and
                                 //   serve it on the node's monitor socket
+  // A board adapter, installed by the program's entry before DoorStart (the
+  // kit knows no adapter by name). DetectBbs asks it first: true when the
+  // session is another board's, whose drop file it has read into the images,
+  // the port and the node (or ended the program with a message); false leaves
+  // the session to the Remote Access board as without an adapter.
+  bool (*FindAdapterSession)() = nullptr;
+  String RaExitInfoPath;        // the EXITINFO.BBS an adapter found named for the Remote
+                                //   Access session (full path); empty for the board's own
 };
 
 extern DoorStartState DoorStartInfo;

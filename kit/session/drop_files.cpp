@@ -60,6 +60,9 @@ String UserOnPath() { return PathOrHalt(RaConfig.BbsDir, "UserOn.BBS"); }
 }  // namespace
 
 void ReadExitInfo() {
+  // A session from another board's drop file has no EXITINFO.BBS: the image
+  // stays as the adapter made it, also after a program run.
+  if (Session.AdapterSession) return;
   auto& files = host::CurrentFiles();
   host::FileHandle f;
   if (files.Open(KitDirs.ExitInfoPath, om::kRead | om::kDenyWrite, f) != host::kOk) {
@@ -76,6 +79,8 @@ void ReadExitInfo() {
 }
 
 void WriteExitInfo() {
+  // Nothing goes back into another board's files: it does not read them.
+  if (Session.AdapterSession) return;
   if (!DropFiles.ExitInfoLoaded) Halt(0);
   auto& files = host::CurrentFiles();
   host::FileHandle f;

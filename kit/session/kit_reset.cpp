@@ -7,6 +7,7 @@
 #include "kit/core/session_state.h"
 #include "kit/services/display_file.h"
 #include "kit/services/language.h"
+#include "kit/services/log.h"
 #include "kit/services/node_messages.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/door_start.h"
@@ -23,6 +24,7 @@
 #include "kit/term/remote_sequences.h"
 #include "kit/term/term_hooks.h"
 #include "kit/term/text_device.h"
+#include "platform/link_setting.h"
 
 void ResetKit() {
   // Core.
@@ -44,6 +46,7 @@ void ResetKit() {
   ResetLanguage();
   ResetDisplayFile();
   ResetNodeMessages();
+  ResetLog();
   // Session.
   ResetKeyInput();
   ResetSessionClock();
@@ -51,4 +54,6 @@ void ResetKit() {
   ResetExitState();
   ResetDoorStart();
   InstallSessionHooks();
+  // Host.
+  host::ResetDefaultPortSetting();
 }

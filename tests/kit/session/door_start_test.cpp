@@ -157,4 +157,69 @@ TEST_F(StartTest, UserOnRecordsFindTheNodeAndIgnoreAPartialLastRecord) {
   }
 }
 
+// A board adapter installed before DoorStart is asked first. When it takes
+// the session, the kit reads none of Remote Access's files (no CONFIG.RA,
+// EXITINFO.BBS, DORINFO1.DEF, UserOn.BBS, LANGUAGE.RA: the built-in texts at
+// once, without the warnings and their pauses) and its exit path writes and
+// erases nothing of the board's.
+TEST_F(StartTest, AnAdaptersSessionUsesNoneOfTheRemoteAccessFiles) {
+  ASSERT_EQ(t.Make("config.place=node\nexitinfo.baud=2400\nuser.name=RA CALLER\n"), 0);
+  fixture::WriteBytes(t.node + "/UserDoes.1", "the board's\r\n");
+  const std::string exitInfo = fixture::ReadBytes(t.node + "/EXITINFO.BBS");
+  static int asked;
+  asked = 0;
+  static std::uint32_t ticksBefore;
+  ticksBefore = clock.ticks;
+  static std::uint32_t* ticks;
+  ticks = &clock.ticks;
+  static std::string screen;
+  EXPECT_EQ(Run([] {
+              DoorStartInfo.FindAdapterSession = [] {
+                ++asked;
+                ExitInfo.User().SetName("Drop File Caller");
+                ExitInfo.SetTimeLimit(30);
+                Session.ComPort = 1;
+                DropFiles.ExitInfoLoaded = true;  // as an adapter leaves it
+                return true;
+              };
+              DoorStart();
+              screen = Screen();
+              EXPECT_EQ(*ticks, ticksBefore) << "no pause for a missing language";
+              EXPECT_TRUE(Session.KitActive);
+              EXPECT_TRUE(Session.AdapterSession);
+              EXPECT_FALSE(RaConfig.ConfigLoaded);
+              EXPECT_EQ(ExitInfo.User().Name(), "Drop File Caller");
+              EXPECT_EQ(Session.LocalMode, true) << "baud 0 as the adapter left it";
+            }),
+            0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(screen.find("RAL"), std::string::npos) << screen;
+  EXPECT_EQ(fixture::ReadBytes(t.node + "/EXITINFO.BBS"), exitInfo);
+  EXPECT_EQ(fixture::ReadBytes(t.node + "/UserDoes.1"), "the board's\r\n");
+  EXPECT_EQ(link.inits, 0);
+}
+
+// An adapter that leaves the session to the board: the Remote Access
+// start-up as ever, with the EXITINFO.BBS the adapter found named.
+TEST_F(StartTest, AnAdapterMayNameTheRemoteAccessExitInfo) {
+  ASSERT_EQ(t.Make("config.place=node\nexitinfo.baud=0\nuser.name=NAMED\n"), 0);
+  std::filesystem::create_directories(t.root + "/elsewhere");
+  std::filesystem::rename(t.node + "/EXITINFO.BBS", t.root + "/elsewhere/EXITINFO.BBS");
+  static std::string named;
+  named = t.root + "/elsewhere/EXITINFO.BBS";
+  EXPECT_EQ(Run([] {
+              DoorStartInfo.FindAdapterSession = [] {
+                DoorStartInfo.RaExitInfoPath = named.c_str();
+                return false;
+              };
+              DoorStart();
+            }),
+            0);
+  EXPECT_TRUE(Session.KitActive);
+  EXPECT_FALSE(Session.AdapterSession);
+  EXPECT_TRUE(RaConfig.ConfigLoaded);
+  EXPECT_EQ(KitDirs.ExitInfoPath, named);
+  EXPECT_EQ(ExitInfo.User().Name(), "NAMED");
+}
+
 }  // namespace
