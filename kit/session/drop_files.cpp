@@ -10,6 +10,7 @@
 #include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
 #include "kit/services/ra_config.h"
+#include "kit/session/start_failure.h"
 #include "kit/term/remote_sequences.h"
 #include "platform/host.h"
 #include "util/text.h"
@@ -62,8 +63,10 @@ String UserOnPath() { return PathOrHalt(RaConfig.BbsDir, "UserOn.BBS"); }
 void ReadExitInfo() {
   auto& files = host::CurrentFiles();
   host::FileHandle f;
-  if (files.Open(KitDirs.ExitInfoPath, om::kRead | om::kDenyWrite, f) != host::kOk) {
-    std::cout << "\xfe Error opening EXITINFO.BBS! (READ)\r\n" << std::flush;
+  if (int err = files.Open(KitDirs.ExitInfoPath, om::kRead | om::kDenyWrite, f); err != host::kOk) {
+    ShowStartFailure("\xfe Error opening EXITINFO.BBS! (READ)",
+                     "   " + std::string(KitDirs.ExitInfoPath.view()) + ": " + DosErrorName(err) +
+                         ". The board writes it before it starts the door.");
     Halt(0);
   }
   std::size_t got = 0;

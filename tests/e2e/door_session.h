@@ -73,13 +73,14 @@ struct SessionOptions {
   bool setRa = true;                 // RA names the board directory
   int tickScale = 0;                 // DOLK_TICK_SCALE, 0 for none
   bool startChild = true;            // false: only the board is made
+  int sysopRows = kRows, sysopCols = kCols;  // the sysop's terminal's size
 };
 
 using Clock = std::chrono::steady_clock;
 
 class DoorSession {
  public:
-  explicit DoorSession(SessionOptions o) : opt_(std::move(o)) {
+  explicit DoorSession(SessionOptions o) : opt_(std::move(o)), drawn_(opt_.sysopRows, opt_.sysopCols) {
     doorDir_ = t_.root + "/door";
     fs::create_directories(doorDir_);
     // A board has its language installed; without one the kit waits to
@@ -197,8 +198,9 @@ class DoorSession {
   // UTF-8 as it came when the wire carries UTF-8).
   const std::string& CallerBytes() const { return callerRaw_; }
   bool CallerSawTelnet() const { return telnet_.SawCommands(); }
-  // The sysop's terminal as drawn.
+  // The sysop's terminal as drawn (its top left 80x25 cells), and any row of it.
   PcScreen Drawn() const { return drawn_.Screen(); }
+  std::string DrawnRow(int y) const { return drawn_.Row(y); }
   const std::string& DrawnBytes() const { return localRaw_; }
 
   bool CallerShows(std::string_view text, int ms = 5000) {
@@ -273,8 +275,11 @@ class DoorSession {
     winsize ws{};
     ws.ws_row = kRows;
     ws.ws_col = kCols;
+    winsize sysop{};
+    sysop.ws_row = static_cast<unsigned short>(opt_.sysopRows);
+    sysop.ws_col = static_cast<unsigned short>(opt_.sysopCols);
     int localSlave = -1, callerChild = -1;
-    if (openpty(&localFd_, &localSlave, nullptr, nullptr, &ws) != 0) return;
+    if (openpty(&localFd_, &localSlave, nullptr, nullptr, &sysop) != 0) return;
     fcntl(localFd_, F_SETFD, FD_CLOEXEC);
     fcntl(localSlave, F_SETFD, FD_CLOEXEC);
     std::string fossil;
@@ -370,6 +375,7 @@ class DoorSession {
   }
 
   SessionOptions opt_;
+  DrawnTerminal drawn_;  // the sysop's terminal
   fixture::TempBoard t_;
   std::string doorDir_;
   bool made_ = false;
@@ -381,7 +387,6 @@ class DoorSession {
   int ptySlave_ = -1;  // the caller pty's slave, held until the door opened it
   vterm_screen::AnsiTerminal ansi_;
   avatar_screen::AvatarTerminal avatar_;
-  DrawnTerminal drawn_;
   DrawnTerminal utf8Caller_;  // an ANSI caller with UTF-8 on the wire
   TelnetFilter telnet_;
   std::string callerRaw_, localRaw_;
