@@ -36,10 +36,9 @@ void KitInit(std::string_view argv0) {
   CheckIo(host::CurrentFiles().GetCurrentDir(cwd));
   KitDirs.LoadDir = PathOrHalt(cwd);
   KitDirs.StartDir = AddDirSeparator(KitDirs.LoadDir);
-  // "./door" names the program in the start directory.
-  while (argv0.size() > 2 && argv0.substr(0, 2) == "./") argv0.remove_prefix(2);
-  std::string programDir =
-      ProgramDirFromArgv0(argv0, KitDirs.StartDir, host::GetEnv("PATH").value_or(""));
+  // "./door" is the program in the start directory, never one along PATH.
+  std::string programDir = ProgramDirFromArgv0(argv0, KitDirs.StartDir, host::GetEnv("PATH").value_or(""),
+                                               host::ExecutablePath());
   KitDirs.ProgramDir = PathOrHalt(programDir);
   KitDirs.ExitInfoPath.clear();
   SessionClock.TimeFrozen = false;

@@ -134,5 +134,33 @@ TEST_F(StartFailureTest, EveryFailureIsSeenAndLoggedAndEndsWithZero) {
   }
 }
 
+// The program's directory is the one it was started from: "./vok_user"
+// with another vok_user along PATH, and "../door/vok_user", both keep their
+// DOLK.LOG (written by the failure to find a board) beside the program that
+// ran, never beside the decoy.
+TEST_F(StartFailureTest, ProgramDirectoryIsWhereTheProgramWasStartedFrom) {
+  fs::create_directories(t.root + "/decoy");
+  fs::create_symlink(BinaryPath("vok_user"), t.root + "/decoy/vok_user");
+  fs::create_directories(t.root + "/other");
+  struct Case { const char* argv0; const char* cwd; } cases[] = {
+      {"./vok_user", "/door"}, {"../door/vok_user", "/other"}, {"vok_user", "/other"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argv0);
+    fs::remove(t.root + "/door/DOLK.LOG");
+    fs::remove(t.root + "/decoy/DOLK.LOG");
+    ProgramRun run;
+    run.program = t.root + "/door/vok_user";
+    run.argv0 = c.argv0;
+    run.cwd = t.root + c.cwd;
+    run.env = {"PATH=" + t.root + "/decoy:/usr/bin:/bin"};
+    run.stdio = Stdio::kPipes;
+    EXPECT_EQ(RunProgram(run).code, 0);
+    // A bare name is the one PATH finds (the shell ran that one).
+    const bool alongPath = std::string(c.argv0) == "vok_user";
+    EXPECT_EQ(fs::exists(t.root + "/door/DOLK.LOG"), !alongPath);
+    EXPECT_EQ(fs::exists(t.root + "/decoy/DOLK.LOG"), alongPath);
+  }
+}
+
 }  // namespace
 }  // namespace e2e

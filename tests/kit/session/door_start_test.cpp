@@ -202,11 +202,21 @@ TEST(ProgramDirTest, FromThePathTheProgramWasStartedAs) {
       {"bare name along PATH", "tool", "/nonexistent:" + t.root + "/bin", t.root + "/bin/"},
       {"bare name not found", "nothing", t.root + "/bin", ""},
       {"backslash", "C:\\DOORS\\LIST\\PROG.EXE", "", "C:\\DOORS\\LIST\\"},
+      // A path with a separator never goes along PATH, even when PATH has
+      // a program of that name.
+      {"./ with a decoy on PATH", "./tool", t.root + "/bin", t.node + "/"},
+      {"./ twice", "././tool", t.root + "/bin", t.node + "/"},
+      {"a . component inside", "../doors/./prog", "", t.node + "/../doors/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ProgramDirFromArgv0(c.argv0, t.node + "/", c.path), c.dir);
   }
+  // Where argv[0] tells nothing, the system's own path of the program.
+  const std::string exe = t.root + "/real/prog";
+  EXPECT_EQ(ProgramDirFromArgv0("nothing", t.node + "/", t.root + "/bin", exe), t.root + "/real/");
+  EXPECT_EQ(ProgramDirFromArgv0("", t.node + "/", t.root + "/bin", exe), t.root + "/real/");
+  EXPECT_EQ(ProgramDirFromArgv0("tool", t.node + "/", t.root + "/bin", exe), t.root + "/bin/");
 }
 
 TEST_F(StartTest, UserOnRecordsFindTheNodeAndIgnoreAPartialLastRecord) {
