@@ -81,6 +81,8 @@ String PathOrHalt(std::string_view dir, std::string_view name) {
   return r;
 }
 
+bool IsAbsolutePath(std::string_view path) { return IsAbsolute(path); }
+
 String FullPath(std::string_view path) {
   if (IsAbsolute(path)) return PathOrHalt(path);
   return PathOrHalt(KitDirs.StartDir.view(), path);

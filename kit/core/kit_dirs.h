@@ -30,6 +30,9 @@ String AddDirSeparator(std::string_view dir);
 // characters ends the start-up (PathOrHalt).
 String FullPath(std::string_view path);
 
+// Whether a path is absolute: it starts with a separator or a drive letter.
+bool IsAbsolutePath(std::string_view path);
+
 // dir + name; when the result would be longer than 255 characters, shows
 // " \xfe Path longer than 255 characters: " with the start of the path on the
 // local screen and ends the program with exit code 0.

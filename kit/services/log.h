@@ -6,6 +6,8 @@
 
 // The file the next line goes to: CONFIG.RA's log name with "*N" replaced by
 // the node number, or DOLK.LOG in the program's directory when it is empty.
+// A relative name in CONFIG.RA is taken from the directory CONFIG.RA was
+// read from (the board's), not the node directory the door runs in.
 std::string LogFilePath();
 
 // Appends one line to the log. Failures are not reported.

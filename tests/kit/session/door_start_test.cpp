@@ -188,6 +188,21 @@ TEST_F(StartTest, ProgramAndStartDirectories) {
   EXPECT_EQ(LogFilePath(), t.root + "/doors/list/DOLK.LOG");
 }
 
+// A board found through RA whose CONFIG.RA names its log without a
+// directory keeps the door's lines in its own log, beside CONFIG.RA, not in
+// the node directory the door runs in.
+TEST_F(StartTest, RelativeLogNameIsTheBoardsLog) {
+  ASSERT_EQ(t.Make("config.place=board\nexitinfo.baud=0\nconfig.logname=board.log\n"), 0);
+  setenv("RA", t.board.c_str(), 1);
+  EXPECT_EQ(Run([] {
+              DoorStart();
+              WriteLog("door line");
+            }),
+            0);
+  EXPECT_NE(fixture::ReadBytes(t.board + "/board.log").find("door line\r\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(t.node + "/board.log"));
+}
+
 TEST(ProgramDirTest, FromThePathTheProgramWasStartedAs) {
   fixture::TempBoard t;
   std::filesystem::create_directories(t.root + "/bin");
