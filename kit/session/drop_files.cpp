@@ -12,6 +12,7 @@
 #include "kit/services/ra_config.h"
 #include "kit/session/start_failure.h"
 #include "kit/term/remote_sequences.h"
+#include "kit/term/text_device.h"
 #include "platform/host.h"
 #include "util/text.h"
 
@@ -86,6 +87,9 @@ void WriteExitInfo() {
     std::cout << "Error while opening: " << KitDirs.ExitInfoPath << " (Write)\r\n"
               << "Please check this out and run again.\r\n"
               << "\x07\x07\x07" << std::flush;
+    // Through the text device a bell sounds only at the caller's (^G), whose
+    // link the exit path has released by now; the request is the sysop's.
+    if (DoorDeviceInstalled()) WriteLocalOutput("\x07\x07\x07");
     Halt(0);
   }
   ExitInfo.SetWriteTime(TimeString());
