@@ -134,6 +134,39 @@ TEST_F(StartFailureTest, EveryFailureIsSeenAndLoggedAndEndsWithZero) {
   }
 }
 
+// --help and --version answer on standard output with status 0; an unknown
+// option gives the usage on standard error and status 2. None of them
+// starts anything: no log line, no socket, no screen.
+TEST_F(StartFailureTest, CommandLineAnswersAndStartsNothing) {
+  struct Case { std::vector<std::string> args; int code; const char* out; const char* err; } cases[] = {
+      {{"--help"}, 0, "Usage: vok_user", ""},
+      {{"--version"}, 0, "vok_user 0.5\n", ""},
+      {{"--frobnicate"}, 2, "", "Usage: vok_user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ProgramRun run;
+    run.program = t.root + "/door/vok_user";
+    run.args = c.args;
+    run.cwd = t.root + "/empty";
+    run.env = {"PATH=/usr/bin:/bin"};
+    run.stdio = Stdio::kPipes;
+    ProgramResult r = RunProgram(run);
+    EXPECT_EQ(r.code, c.code);
+    if (*c.out) EXPECT_TRUE(r.out.starts_with(c.out)) << r.out;
+    else EXPECT_EQ(r.out, "");
+    if (*c.err) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    else EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(t.root + "/door/DOLK.LOG"));
+    EXPECT_TRUE(fs::is_empty(t.root + "/empty"));
+    // The same on a terminal: nothing drawn.
+    run.stdio = Stdio::kTerminal;
+    r = RunProgram(run);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.terminal.find("\x1b["), std::string::npos);
+  }
+}
+
 // The program's directory is the one it was started from: "./vok_user"
 // with another vok_user along PATH, and "../door/vok_user", both keep their
 // DOLK.LOG (written by the failure to find a board) beside the program that
