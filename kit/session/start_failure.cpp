@@ -104,7 +104,10 @@ void ShowStartFailure(std::string_view text, std::string_view detail, std::strin
     err << std::flush;
   }
   std::string line(Trim(text).view());
-  if (!detail.empty()) line += " " + std::string(Trim(detail).view());
+  if (!detail.empty()) {
+    line += ' ';
+    line += Trim(detail).view();
+  }
   WriteLog(line.substr(0, String::kCapacity));
 }
 

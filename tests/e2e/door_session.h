@@ -74,6 +74,8 @@ struct SessionOptions {
   int tickScale = 0;                 // DOLK_TICK_SCALE, 0 for none
   bool startChild = true;            // false: only the board is made
   int sysopRows = kRows, sysopCols = kCols;  // the sysop's terminal's size
+  std::string installedPrefix;       // the door from an installation (PREFIX/bin and
+                                     //   PREFIX/share/vok_user) instead of the build
 };
 
 using Clock = std::chrono::steady_clock;
@@ -254,14 +256,22 @@ class DoorSession {
   void InstallDoor() {
     // The program's directory: the door (a link to the built binary, so that
     // the kit finds its files beside it), its display files, its configuration.
-    fs::create_symlink(BinaryPath(opt_.binary), doorDir_ + "/" + opt_.binary);
-    for (const char* ext : {"ANS", "AVT", "ASC"}) {
-      std::string name = std::string("VOK_USER.") + ext;
-      for (const std::string& from : {BinaryPath(name), std::string(DOLK_SOURCE_DIR) + "/door/art/" + name})
-        if (fs::exists(from)) {
-          fs::create_symlink(from, doorDir_ + "/" + name);
-          break;
-        }
+    if (!opt_.installedPrefix.empty()) {
+      // As a sysop sets up an installed door: a link to the program, copies
+      // of its display files.
+      fs::create_symlink(opt_.installedPrefix + "/bin/" + opt_.binary, doorDir_ + "/" + opt_.binary);
+      for (const char* ext : {"ANS", "AVT", "ASC"})
+        fs::copy_file(opt_.installedPrefix + "/share/vok_user/VOK_USER." + ext, doorDir_ + "/VOK_USER." + ext);
+    } else {
+      fs::create_symlink(BinaryPath(opt_.binary), doorDir_ + "/" + opt_.binary);
+      for (const char* ext : {"ANS", "AVT", "ASC"}) {
+        std::string name = std::string("VOK_USER.") + ext;
+        for (const std::string& from : {BinaryPath(name), std::string(DOLK_SOURCE_DIR) + "/door/art/" + name})
+          if (fs::exists(from)) {
+            fs::create_symlink(from, doorDir_ + "/" + name);
+            break;
+          }
+      }
     }
     if (!opt_.config.empty()) {
       std::string cfg;
