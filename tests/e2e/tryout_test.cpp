@@ -82,38 +82,48 @@ class Tryout {
   std::string text_;
 };
 
+// A connection to the loopback port, -1 when none is made.
+int ConnectLoopback(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+// What has arrived on fd by now, without waiting; empty when nothing has
+// (or the connection is gone).
+std::string Available(int fd) {
+  std::string got;
+  pollfd p{fd, POLLIN, 0};
+  char buf[4096];
+  ssize_t r;
+  while (fd >= 0 && poll(&p, 1, 0) > 0 && (r = read(fd, buf, sizeof buf)) > 0)
+    got.append(buf, static_cast<std::size_t>(r));
+  return got;
+}
+
 // A telnet-speaking client that answers nothing.
 struct Client {
   int fd = -1;
   TelnetFilter telnet;
   vterm_screen::AnsiTerminal screen;
   std::string bytes;
-  explicit Client(int port) {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(fd);
-      fd = -1;
-    }
-  }
+  explicit Client(int port) : fd(ConnectLoopback(port)) {}
   ~Client() { Close(); }
   void Close() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
   void Read() {
-    pollfd p{fd, POLLIN, 0};
-    while (fd >= 0 && poll(&p, 1, 0) > 0) {
-      char buf[4096];
-      ssize_t r = read(fd, buf, sizeof buf);
-      if (r <= 0) return;
-      std::string data = telnet.FilterAndNote(std::string_view(buf, static_cast<std::size_t>(r)));
-      bytes += data;
-      screen.Feed(data);
-    }
+    std::string data = telnet.FilterAndNote(Available(fd));
+    bytes += data;
+    screen.Feed(data);
   }
 };
 
@@ -195,23 +205,15 @@ TEST(TryoutTest, TwoCallersAtOnceEachOnANodeOfTheirOwn) {
 }
 
 // A client that tells its terminal type and window size when asked, as a
-// telnet client does; it keeps every byte it receives, telnet commands too.
+// telnet client does (or answers nothing); it keeps every byte it
+// receives, telnet commands too.
 struct TellingClient {
   int fd = -1;
   std::string type;
   int cols = 0, rows = 0;
   std::string raw;
-  TellingClient(int port, std::string t, int c, int r) : type(std::move(t)), cols(c), rows(r) {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(fd);
-      fd = -1;
-    }
-  }
+  TellingClient(int port, std::string t, int c, int r)
+      : fd(ConnectLoopback(port)), type(std::move(t)), cols(c), rows(r) {}
   ~TellingClient() {
     if (fd >= 0) close(fd);
   }
@@ -223,23 +225,18 @@ struct TellingClient {
     if (write(fd, s.data(), s.size()) != static_cast<ssize_t>(s.size())) ADD_FAILURE() << "send";
   }
   // Reads what came and answers the questions in it.
-  void Read() {
-    pollfd p{fd, POLLIN, 0};
-    while (fd >= 0 && poll(&p, 1, 0) > 0) {
-      char buf[4096];
-      ssize_t r = read(fd, buf, sizeof buf);
-      if (r <= 0) return;
-      std::size_t from = raw.size();
-      raw.append(buf, static_cast<std::size_t>(r));
-      auto has = [&](std::initializer_list<int> q) {
-        std::string s;
-        for (int b : q) s += static_cast<char>(b);
-        return raw.find(s, from >= s.size() ? from - s.size() + 1 : 0) != std::string::npos;
-      };
-      if (has({255, 253, 24})) Send({255, 251, 24});
-      if (has({255, 253, 31})) Send({255, 251, 31, 255, 250, 31, 0, cols, 0, rows, 255, 240});
-      if (has({255, 250, 24, 1, 255, 240})) Send({255, 250, 24, 0}, type, {255, 240});
-    }
+  void Read(bool answer) {
+    std::size_t from = raw.size();
+    raw += Available(fd);
+    if (!answer || raw.size() == from) return;
+    auto has = [&](std::initializer_list<int> q) {
+      std::string s;
+      for (int b : q) s += static_cast<char>(b);
+      return raw.find(s, from >= s.size() ? from - s.size() + 1 : 0) != std::string::npos;
+    };
+    if (has({255, 253, 24})) Send({255, 251, 24});
+    if (has({255, 253, 31})) Send({255, 251, 31, 255, 250, 31, 0, cols, 0, rows, 255, 240});
+    if (has({255, 250, 24, 1, 255, 240})) Send({255, 250, 24, 0}, type, {255, 240});
   }
 };
 
@@ -272,13 +269,7 @@ TEST(TryoutTest, TheClientsTerminalTypeOrTheOptionDecidesTheWire) {
     const std::string frame = c.utf8 ? "\xE2\x94\x80" : "\xC4";  // the box line of the frame
     auto end = Clock::now() + std::chrono::seconds(8);
     while (Clock::now() < end && client.raw.find("PaGE [1/3]") == std::string::npos) {
-      if (tells) client.Read();
-      else {
-        pollfd p{client.fd, POLLIN, 0};
-        char buf[4096];
-        ssize_t r;
-        while (poll(&p, 1, 0) > 0 && (r = read(client.fd, buf, sizeof buf)) > 0) client.raw.append(buf, static_cast<std::size_t>(r));
-      }
+      client.Read(tells);
       usleep(20000);
     }
     EXPECT_NE(client.raw.find("PaGE [1/3]"), std::string::npos);
