@@ -21,8 +21,9 @@ void ResetRaConfig();
 void WriteConfigDefaults();
 
 // Reads CONFIG.RA (StartDir first, then the RA directory) and, for a
-// compatible version, MODEM.RA; sets BbsDir and, on a single-node board,
-// ExitInfoPath, and ConfigDir to the directory CONFIG.RA was read from. Returns false when the configuration is missing or older
-// than version 0x200. Messages reach standard output; a read error after an
+// compatible version, MODEM.RA; sets BbsDir, ConfigDir (the directory
+// CONFIG.RA was read from) and, on a single-node board, ExitInfoPath.
+// Returns false when the configuration is missing or older than version
+// 0x200. Messages reach standard output; a read error after an
 // open is a run-time error.
 bool LoadRaConfig();
