@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "kit/core/runtime.h"
+#include "kit/session/start_failure.h"
 #include "platform/host.h"
 #include "util/number_parse.h"
 #include "util/text.h"
@@ -154,7 +155,9 @@ void ForgetLine(DropFileText& text, std::size_t n) {
 }
 
 void DropFileFailure(std::string_view message) {
-  std::cout << " \xfe " << message << "\r\n" << std::flush;
+  // Seen where every start-up failure is: the local screen, standard error
+  // when nothing shows that, and the log.
+  ShowStartFailure(" \xfe " + std::string(message), {});
   Halt(0);
 }
 

@@ -109,7 +109,10 @@ bool RaSession() {
 
 }  // namespace
 
-void InstallSessionAdapter() { DoorStartInfo.FindAdapterSession = FindAdapterSession; }
+void InstallSessionAdapter() {
+  DoorStartInfo.FindAdapterSession = FindAdapterSession;
+  DoorStartInfo.SessionSearchNote = "No door32.sys, door.sys or dorinfo1.def there either (-D names a drop file).";
+}
 
 std::string FindStartDropFile(int node) {
   std::vector<std::string> names = {"door32.sys", "door.sys", "dorinfo1.def"};
@@ -215,9 +218,12 @@ bool FindAdapterSession() {
     // too (DORINFO1.DEF says nothing: Remote Access writes one itself).
     path = FindStartDropFile(o.Node);
     const std::string ra = RaExitInfo();
-    if (!ra.empty() && FindBbsFile("Config.RA", "RA") &&
-        (path.empty() || DropFileKindFromName(path) == DropFileKind::kDorInfo || FileSize(ra) >= kRaExitInfoSize))
-      return RaSession();
+    const bool raBoard = FindBbsFile("Config.RA", "RA");
+    const bool dorInfoOnly = path.empty() || DropFileKindFromName(path) == DropFileKind::kDorInfo;
+    if (!ra.empty() && raBoard && (dorInfoOnly || FileSize(ra) >= kRaExitInfoSize)) return RaSession();
+    // A Remote Access board whose EXITINFO.BBS is missing beside its own
+    // DORINFO1.DEF is still that board: its start-up says what is missing.
+    if (raBoard && dorInfoOnly) return RaSession();
     if (path.empty()) return RaSession();  // the Remote Access start-up says what is missing
   }
 

@@ -65,6 +65,37 @@ std::optional<std::string> Mistake(int c, std::string_view arg) {
 
 }  // namespace
 
+// What the door needs and reads, after the options.
+constexpr const char* kUsageNotes =
+    "\n"
+    "The board starts it in the node's directory (the start directory).\n"
+    "Files:\n"
+    "  VOK_USER.CFG      six lines, in the program's own directory\n"
+    "  VOK_USER.ANS/.AVT/.ASC  its screen, in the same directory\n"
+    "  CONFIG.RA         in the start directory, else in the RA directory; it\n"
+    "                    names the board's system directory, which holds\n"
+    "                    MODEM.RA, LANGUAGE.RA and UserOn.BBS\n"
+    "  EXITINFO.BBS      the caller, in the start directory (a single-node\n"
+    "                    board's: its system directory); written back at exit\n"
+    "  DORINFO1.DEF      the caller's COM port\n"
+    "  USERS.BBS         in the directory VOK_USER.CFG's first line names\n"
+    "  log               the board's log named in CONFIG.RA (a relative name\n"
+    "                    beside CONFIG.RA); DOLK.LOG beside the program before\n"
+    "                    CONFIG.RA is read\n"
+    "Environment:\n"
+    "  RA                   the board's system directory\n"
+    "  FOSSIL_COM<n>        the caller's connection behind COM<n>: stdio (the\n"
+    "                       default), fd:N or a device path; telnet: and utf8:\n"
+    "                       in front speak telnet and UTF-8 on it\n"
+    "  DOS_DRIVE_<X>        the directory a DOS drive X: in the board's files is\n"
+    "  DOLK_SCREEN_FILE     receives the local screen (4000 bytes) on SIGUSR1\n"
+    "                       and at exit\n"
+    "  DOLK_MONITOR_SOCKET  the sysop monitor's socket (default\n"
+    "                       dolk-monitor.sock in the start directory)\n"
+    "Exit status: 0, also after a start-up failure (its message is on the local\n"
+    "screen or standard error, and in the log); a run-time error's number; 2\n"
+    "for a mistake on the command line.\n";
+
 void WriteUsage(std::ostream& os) {
   os << "Usage: " << kProgram << " [OPTION]...\n"
      << "A user-list door: a board starts it for one caller on one node.\n"
@@ -73,13 +104,15 @@ void WriteUsage(std::ostream& os) {
      << "  --version   show the version and end\n"
      << "  -D, --dropfile PATH  the session's drop file: DOOR32.SYS, DOOR.SYS,\n"
      << "                       DORINFOn.DEF or EXITINFO.BBS\n"
-     << "  -H, --socket FD      the caller is on descriptor FD, whatever the drop file says\n"
+     << "  -H, --socket FD      the caller is on descriptor FD, whatever the drop file\n"
+     << "                       says\n"
      << "  -N, --node NODE      the node when the drop file names none\n"
      << "  -L, --local          a local session without a caller, to try the door\n"
      << "  --log PATH           write the log to PATH\n"
      << "  --connect HOST:PORT  connect to the board waiting at HOST:PORT (PORT alone:\n"
      << "                       this machine)\n"
-     << "  --utf8               the caller's link carries UTF-8\n";
+     << "  --utf8               the caller's link carries UTF-8\n"
+     << kUsageNotes;
 }
 
 CommandLineResult ReadCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {

@@ -3,6 +3,7 @@
 // sequences to PC keys, and the screen capture file.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -60,9 +61,18 @@ void AppendNumber(std::string& out, int n) {
   while (len > 0) out += buf[--len];
 }
 
+volatile sig_atomic_t terminalDrawn = 0;   // something was drawn since attaching
+volatile sig_atomic_t resizePending = 0;   // SIGWINCH arrived since the size was read
+
 // ---------------------------------------------------------------------------
 // The screen: the last frame drawn, and what the terminal's cursor and
 // colours are known to be.
+//
+// A terminal smaller than 80x25 shows what fits and never lets a row scroll
+// or run into the next: the columns past its width are left out, and the
+// rows that fit above its last row are drawn, with a one-line notice of the
+// size needed on that last row. The size is read at attaching and again
+// after SIGWINCH; a new size redraws the whole screen.
 class TerminalScreen final : public Screen {
  public:
   int fd = -1;
@@ -71,9 +81,12 @@ class TerminalScreen final : public Screen {
     fd = outFd;
     frameValid_ = false;
     cursorKnown_ = attrKnown_ = false;
+    ReadSize();
   }
 
   void Present(const std::uint8_t* cells, int cursorX, int cursorY) override {
+    if (resizePending) TakeResize();
+    const int rows = ShownRows(), cols = ShownCols();
     std::string out;
     out.reserve(frameValid_ ? 256 : 8192);
     bool drew = false;
@@ -81,12 +94,16 @@ class TerminalScreen final : public Screen {
       out += "\x1b[?25l\x1b[0m\x1b[2J";
       attrKnown_ = cursorKnown_ = false;
       drew = true;
+      if (TooSmall()) DrawNotice(out);
     }
     for (int row = 0; row < kRows; ++row) {
       for (int col = 0; col < kCols; ++col) {
         std::size_t i = static_cast<std::size_t>(row * kCols + col) * 2;
         std::uint8_t ch = cells[i], attr = cells[i + 1];
         if (frameValid_ && frame_[i] == ch && frame_[i + 1] == attr) continue;
+        frame_[i] = ch;
+        frame_[i + 1] = attr;
+        if (row >= rows || col >= cols) continue;  // kept for a larger size, not drawn
         if (!drew) {
           out += "\x1b[?25l";  // hidden while drawing, shown again below
           drew = true;
@@ -94,27 +111,98 @@ class TerminalScreen final : public Screen {
         if (!cursorKnown_ || row_ != row || col_ != col) MoveTo(out, row, col);
         if (!attrKnown_ || attr_ != attr) Sgr(out, attr);
         AppendUtf8(out, Cp437ToUnicode(ch));
-        frame_[i] = ch;
-        frame_[i + 1] = attr;
         // After the last column the terminal waits to wrap; move explicitly.
-        if (++col_ == kCols) cursorKnown_ = false;
+        if (++col_ == cols) cursorKnown_ = false;
       }
     }
     frameValid_ = true;
-    int cy = std::min(std::max(cursorY, 1), kRows) - 1;
-    int cx = std::min(std::max(cursorX, 1), kCols) - 1;
+    cursorX_ = cursorX;
+    cursorY_ = cursorY;
+    int cy = std::min(std::max(cursorY, 1), std::max(rows, 1)) - 1;
+    int cx = std::min(std::max(cursorX, 1), cols) - 1;
     if (!cursorKnown_ || row_ != cy || col_ != cx) MoveTo(out, cy, cx);
     if (drew) out += "\x1b[?25h";
     if (out.empty()) return;
     // One write of the whole diff; a failed one leaves the frame unknown so
     // that the next Present draws everything.
+    terminalDrawn = 1;
     if (!WriteAll(fd, out.data(), out.size())) frameValid_ = cursorKnown_ = attrKnown_ = false;
   }
 
-  void Beep() override { WriteAll(fd, "\a", 1); }
+  void Beep() override {
+    terminalDrawn = 1;
+    WriteAll(fd, "\a", 1);
+  }
   bool Attached() const override { return true; }
 
+  // After SIGWINCH: reads the size; a new one redraws the last frame whole.
+  // True when it redrew.
+  bool ServiceResize() {
+    if (!resizePending) return false;
+    if (!TakeResize() || !terminalDrawn) return false;
+    Present(frame_.data(), cursorX_, cursorY_);
+    return true;
+  }
+
+  // The row (1-based) below which the shell's prompt may follow: the last
+  // shown row with anything on it, the notice's row on a small terminal.
+  int LastUsedRow() const {
+    if (TooSmall()) return ShownRows() + 1;
+    for (int row = ShownRows(); row > 0; --row)
+      for (int col = 0; col < ShownCols(); ++col) {
+        std::size_t i = static_cast<std::size_t>((row - 1) * kCols + col) * 2;
+        if ((frame_[i] != ' ' && frame_[i] != 0) || (frame_[i + 1] & 0x70) != 0) return row;
+      }
+    return 1;
+  }
+
+  int TerminalRows() const { return termRows_; }
+  int TerminalCols() const { return termCols_; }
+
  private:
+  // The terminal's size; a terminal that tells none counts as 80x25.
+  void ReadSize() {
+    resizePending = 0;
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      termRows_ = ws.ws_row;
+      termCols_ = ws.ws_col;
+    } else {
+      termRows_ = kRows;
+      termCols_ = kCols;
+    }
+  }
+
+  // Reads the size after SIGWINCH; true when it changed (the frame is then
+  // drawn anew).
+  bool TakeResize() {
+    int rows = termRows_, cols = termCols_;
+    ReadSize();
+    if (rows == termRows_ && cols == termCols_) return false;
+    frameValid_ = cursorKnown_ = attrKnown_ = false;
+    return true;
+  }
+
+  bool TooSmall() const { return termRows_ < kRows || termCols_ < kCols; }
+  // Rows of the screen drawn: all 25, or those above the notice's row.
+  int ShownRows() const { return TooSmall() ? std::min(kRows, termRows_ - 1) : kRows; }
+  int ShownCols() const { return std::min(kCols, termCols_); }
+
+  // The notice on the row below the shown ones, cut to the terminal's width.
+  void DrawNotice(std::string& out) {
+    std::string text = " This screen needs 80x25; the terminal is ";
+    AppendNumber(text, termCols_);
+    text += 'x';
+    AppendNumber(text, termRows_);
+    text += ". ";
+    text.resize(static_cast<std::size_t>(ShownCols()), ' ');
+    MoveTo(out, ShownRows(), 0);
+    out += "\x1b[0;30;47m";
+    out += text;
+    attrKnown_ = false;
+    cursorKnown_ = false;
+  }
+
   void MoveTo(std::string& out, int row, int col) {  // CUP, 0-based arguments
     out += "\x1b[";
     AppendNumber(out, row + 1);
@@ -141,8 +229,10 @@ class TerminalScreen final : public Screen {
     attrKnown_ = true;
   }
 
-  std::array<std::uint8_t, kCellBytes> frame_{};  // the cells as last drawn
+  std::array<std::uint8_t, kCellBytes> frame_{};  // the cells as last presented
   bool frameValid_ = false;                       // frame_ is on the terminal
+  int cursorX_ = 1, cursorY_ = 1;                 // the cursor as last presented
+  int termRows_ = kRows, termCols_ = kCols;       // the terminal's size
   int row_ = 0, col_ = 0;                         // terminal cursor, 0-based
   bool cursorKnown_ = false;                      // row_/col_ are true
   std::uint8_t attr_ = 0;                         // terminal's current colours
@@ -320,6 +410,7 @@ struct LocalTerminalState {
   Screen* prevScreen = nullptr;                 // what was current before attaching
   Keyboard* prevKeyboard = nullptr;
   struct sigaction oldCrash[kCrashSignals.size()]{};  // actions replaced by ours
+  struct sigaction oldResize{};                       // SIGWINCH's before ours
   bool atexitRegistered = false;
 };
 LocalTerminalState terminal;
@@ -333,8 +424,10 @@ void RestoreTerminalMode() {
   if (!terminalRaw) return;
   terminalRaw = 0;
   static const char kShow[] = "\x1b[0m\x1b[?25h\r\n";
-  ssize_t ignored = ::write(terminal.outFd, kShow, sizeof kShow - 1);
-  (void)ignored;
+  if (terminalDrawn) {
+    ssize_t ignored = ::write(terminal.outFd, kShow, sizeof kShow - 1);
+    (void)ignored;
+  }
   tcsetattr(terminal.inFd, TCSANOW, &terminal.saved);
 }
 
@@ -348,6 +441,8 @@ void CrashHandler(int sig, siginfo_t* info, void*) {
 }
 
 void DetachAtExit() { DetachLocalTerminal(); }
+
+void ResizeSignal(int) { resizePending = 1; }
 
 // ---------------------------------------------------------------------------
 // Screen capture.
@@ -379,6 +474,7 @@ bool AttachLocalTerminal(int inFd, int outFd) {
   terminal.outFd = outFd;
   terminal.saved = saved;
   if (tcsetattr(inFd, TCSANOW, &raw) != 0) return false;
+  terminalDrawn = 0;
   terminalRaw = 1;
 
   struct sigaction sa{};
@@ -391,6 +487,13 @@ bool AttachLocalTerminal(int inFd, int outFd) {
     std::atexit(DetachAtExit);
     terminal.atexitRegistered = true;
   }
+  // A new window size only sets a flag; waits still wake for it (poll is
+  // never restarted), other calls go on.
+  struct sigaction resize{};
+  resize.sa_handler = ResizeSignal;
+  resize.sa_flags = SA_RESTART;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, &terminal.oldResize);
 
   terminalScreen.Reset(outFd);
   terminalKeyboard.Reset(inFd);
@@ -407,15 +510,32 @@ void DetachLocalTerminal() {
   UnwatchDescriptor(terminal.inFd);
   SetScreen(terminal.prevScreen);
   SetKeyboard(terminal.prevKeyboard);
-  // Leave the shell's prompt below the screen.
-  static const char kBelow[] = "\x1b[25;1H";
-  WriteAll(terminal.outFd, kBelow, sizeof kBelow - 1);
+  // Leave the shell's prompt below what the screen shows: the cursor on its
+  // last used row, and the line end of the mode's restoration after it.
+  if (terminalDrawn) {
+    std::string below = "\x1b[";
+    AppendNumber(below, terminalScreen.LastUsedRow());
+    below += ";1H";
+    WriteAll(terminal.outFd, below.data(), below.size());
+  }
   RestoreTerminalMode();
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
     sigaction(kCrashSignals[i], &terminal.oldCrash[i], nullptr);
+  sigaction(SIGWINCH, &terminal.oldResize, nullptr);
 }
 
 bool LocalTerminalAttached() { return terminal.attached; }
+
+bool LocalTerminalAvailable(int inFd, int outFd) { return isatty(inFd) && isatty(outFd); }
+
+bool ServiceLocalTerminalResize() { return terminal.attached && terminalScreen.ServiceResize(); }
+
+void ServiceLocalTerminalResizeHook() { ServiceLocalTerminalResize(); }
+
+TerminalSize LocalTerminalSize() {
+  if (!terminal.attached) return {};
+  return {terminalScreen.TerminalRows(), terminalScreen.TerminalCols()};
+}
 
 namespace {
 bool terminalSuspended = false;  // SuspendLocalTerminal detached it

@@ -24,6 +24,8 @@ std::string LogFilePath() {
   // find it: on Linux an upper-cased path names a different file.
   std::size_t at = std::string(UpperStr(name).view()).find("*N");
   if (at != std::string::npos) name.replace(at, 2, NumToStr(Session.NodeNumber).view());
+  // The board keeps a relative log name beside its CONFIG.RA.
+  if (RaConfig.ConfigLoaded && !IsAbsolutePath(name)) name = std::string(RaConfig.ConfigDir.view()) + name;
   return name;
 }
 

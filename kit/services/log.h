@@ -14,7 +14,9 @@ void ResetLog();
 
 // The file the next line goes to: the command line's log, else CONFIG.RA's
 // log name, with "*N" replaced by the node number; DOLK.LOG in the program's
-// directory when both are empty.
+// directory when both are empty. A relative name in CONFIG.RA is taken from
+// the directory CONFIG.RA was read from (the board's), not the node
+// directory the door runs in.
 std::string LogFilePath();
 
 // Appends one line to the log. Failures are not reported.

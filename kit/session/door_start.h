@@ -3,6 +3,7 @@
 // and puts the kit's text device on standard output.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "kit/core/kit_dirs.h"
@@ -18,6 +19,8 @@ struct DoorStartState {
   // the port and the node (or ended the program with a message); false leaves
   // the session to the Remote Access board as without an adapter.
   bool (*FindAdapterSession)() = nullptr;
+  std::string SessionSearchNote;  // what FindAdapterSession looked for besides CONFIG.RA,
+                                  //   said when no board is found
   String RaExitInfoPath;        // the EXITINFO.BBS an adapter found named for the Remote
                                 //   Access session (full path); empty for the board's own
 };

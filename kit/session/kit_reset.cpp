@@ -16,6 +16,7 @@
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
 #include "kit/session/session_hooks.h"
+#include "kit/session/start_failure.h"
 #include "kit/session/status_bar.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
@@ -53,6 +54,7 @@ void ResetKit() {
   ResetStatusBar();
   ResetExitState();
   ResetDoorStart();
+  ResetStartFailure();
   InstallSessionHooks();
   // Host.
   host::ResetDefaultPortSetting();

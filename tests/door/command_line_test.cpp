@@ -90,4 +90,20 @@ TEST(CommandLineTest, SessionOptionsAreKept) {
   }
 }
 
+// The usage names what the door needs, where it looks and the environment
+// it reads, in lines that fit a terminal.
+TEST(CommandLineTest, UsageNamesTheFilesAndTheEnvironment) {
+  std::ostringstream os;
+  WriteUsage(os);
+  const std::string usage = os.str();
+  for (const char* word : {"VOK_USER.CFG", "CONFIG.RA", "EXITINFO.BBS", "DORINFO1.DEF", "USERS.BBS", "DOLK.LOG",
+                           "RA ", "FOSSIL_COM<n>", "DOS_DRIVE_<X>", "DOLK_SCREEN_FILE", "DOLK_MONITOR_SOCKET",
+                           "Exit status"}) {
+    SCOPED_TRACE(word);
+    EXPECT_NE(usage.find(word), std::string::npos);
+  }
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
 }  // namespace

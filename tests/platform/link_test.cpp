@@ -474,6 +474,43 @@ TEST_F(LinkTest, WhichSettingsAreStandardInputAndOutput) {
   EXPECT_FALSE(host::LinkUsesStdio(255));
 }
 
+// Whether a descriptor is the port's connection: another copy of the
+// descriptor fd:N names, the device a path names (opened anew), standard
+// input or output for stdio; never an unrelated file or a closed descriptor.
+TEST_F(LinkTest, WhichDescriptorIsThePortsConnection) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  int copy = dup(sv[0]);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string device = ttyname(slave);
+  int deviceAgain = open(device.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(deviceAgain, 0);
+  struct Case {
+    std::string setting;
+    int fd;
+    bool same;
+  };
+  const Case cases[] = {
+      {"fd:" + std::to_string(sv[0]), copy, true},
+      {"telnet:fd:" + std::to_string(sv[0]), sv[0], true},
+      {"fd:" + std::to_string(sv[0]), sv[1], false},   // the other end
+      {"fd:" + std::to_string(sv[0]), 999, false},     // not open
+      {device, deviceAgain, true},
+      {device, copy, false},
+      {"stdio", 1, true},
+      {"stdio", copy, false},
+      {"bogus", sv[0], false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting + " against " + std::to_string(c.fd));
+    EnvGuard g("FOSSIL_COM1", c.setting);
+    EXPECT_EQ(host::LinkUsesDescriptor(0, c.fd), c.same);
+  }
+  EXPECT_FALSE(host::LinkUsesDescriptor(255, 1));
+  for (int fd : {sv[0], sv[1], copy, master, slave, deviceAgain}) close(fd);
+}
+
 // A pseudo-terminal: the driver opens the slave by its path, the test plays
 // the caller on the master.
 class PtyLinkTest : public LinkTest {

@@ -86,6 +86,29 @@ TEST_F(LogTest, TheCommandLinesLogWinsAndMayBeLong) {
   EXPECT_EQ(LogFilePath(), t.root + "/RA.LOG");
 }
 
+// A relative log name in CONFIG.RA is the board's: it is taken from the
+// directory CONFIG.RA was read from, not from the directory the door runs in.
+TEST_F(LogTest, RelativeNameInConfigIsBesideConfig) {
+  struct Case { const char* name; bool configLoaded; std::string field, file; } cases[] = {
+      {"relative", true, "elebbs.log", t.board + "/elebbs.log"},
+      {"relative with a directory and *N", true, "logs/ra*n.log", t.board + "/logs/ra1.log"},
+      {"absolute", true, t.root + "/RA.LOG", t.root + "/RA.LOG"},
+      {"DOS drive", true, "C:\\RA\\RA.LOG", "C:\\RA\\RA.LOG"},
+      {"without a CONFIG.RA read", false, "DOLK.LOG", "DOLK.LOG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaConfig.ConfigLoaded = c.configLoaded;
+    RaConfig.ConfigDir = (t.board + "/").c_str();
+    ConfigRa.SetLogFileName(c.field);
+    EXPECT_EQ(LogFilePath(), c.file);
+  }
+  RaConfig.ConfigLoaded = true;
+  ConfigRa.SetLogFileName("elebbs.log");
+  WriteLog("x");
+  EXPECT_NE(ReadBytes(t.board + "/elebbs.log").find("x\r\n"), std::string::npos);
+}
+
 TEST_F(LogTest, AppendsToAnExistingLogAndCreatesAMissingOne) {
   std::string path = t.root + "/RA.LOG";
   ConfigRa.SetLogFileName(path);
