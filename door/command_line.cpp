@@ -16,11 +16,12 @@ constexpr const char* kProgram = "vok_user";
 constexpr const char* kVersion = "0.5";
 
 // Long options without a short form get codes above the character range.
-enum : int { kOptHelp = 0x100, kOptVersion };
+enum : int { kOptHelp = 0x100, kOptVersion, kOptUsers };
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
+    {"users", required_argument, nullptr, kOptUsers},
     {nullptr, 0, nullptr, 0},
 };
 constexpr const char* kShortOptions = "";
@@ -32,7 +33,10 @@ void WriteUsage(std::ostream& os) {
      << "A user-list door: a board starts it for one caller on one node.\n"
      << "\n"
      << "  --help      show this help and end\n"
-     << "  --version   show the version and end\n";
+     << "  --version   show the version and end\n"
+     << "  --users PATH\n"
+     << "              read the users from PATH (a directory or a file) instead of\n"
+     << "              the place the first line of VOK_USER.CFG names\n";
 }
 
 CommandLineResult ReadCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -49,6 +53,7 @@ CommandLineResult ReadCommandLine(int argc, char** argv, std::ostream& out, std:
     switch (c) {
       case kOptHelp: DoorOptions.Help = true; break;
       case kOptVersion: DoorOptions.Version = true; break;
+      case kOptUsers: DoorOptions.Users = optarg; break;
       default: {
         const char* bad = optind > 0 && optind <= argc ? args[optind - 1] : "";
         err << kProgram << ": unknown option or missing argument: " << bad << "\n";

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 struct DoorOptionsState {
   bool Help = false;     // --help: print the usage and end
   bool Version = false;  // --version: print the version and end
+  std::string Users;     // --users PATH: the user base, in place of VOK_USER.CFG's line 1
 };
 
 extern DoorOptionsState DoorOptions;

@@ -1,6 +1,7 @@
 // Every reset of the door, in one place.
 #include "door/door_reset.h"
 
+#include "adapters/user_source.h"
 #include "door/browse.h"
 #include "door/command_line.h"
 #include "door/config.h"
@@ -13,6 +14,7 @@ void ResetDoor() {
   ResetDoorOptions();
   ResetDoorConfig();
   ResetUserList();
+  ResetUserSource();
   ResetBar();
   ResetPressEnter();
   ResetSearch();

@@ -1,0 +1,224 @@
+// ENiGMA½'s SQLite user database.
+#include "adapters/enigma_users.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "adapters/user_fields.h"
+#include "adapters/user_source.h"
+#include "kit/services/log.h"
+#include "util/cp437.h"
+
+namespace {
+
+// How long a read waits for a writer's lock before it gives up.
+constexpr int kBusyTimeoutMs = 2000;
+
+constexpr const char* kIdQuery = "SELECT id FROM user ORDER BY id";
+
+// One block of users: their names, the properties the door shows and the
+// two groups the level comes from, in one statement. Column 1 tells which
+// table a row comes from. No password property is among those selected.
+constexpr const char* kBlockQuery =
+    "SELECT id, 0, user_name, NULL FROM user WHERE id BETWEEN ?1 AND ?2 "
+    "UNION ALL "
+    "SELECT user_id, 1, prop_name, prop_value FROM user_property "
+    "WHERE user_id BETWEEN ?1 AND ?2 AND prop_name IN ('real_name', 'location', 'sex', 'birthdate', "
+    "'account_created', 'last_login_timestamp', 'login_count', 'ul_total_count', 'ul_total_bytes', "
+    "'dl_total_count', 'dl_total_bytes') "
+    "UNION ALL "
+    "SELECT user_id, 2, group_name, NULL FROM user_group_member "
+    "WHERE user_id BETWEEN ?1 AND ?2 AND group_name IN ('sysops', 'users')";
+
+std::string Text(sqlite3_stmt* s, int column) {
+  const unsigned char* t = sqlite3_column_text(s, column);
+  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
+           : std::string();
+}
+
+void LogFailure(const std::string& what) {
+  // SQLite's messages and the path: no value of the database is in them.
+  WriteLog("User base " + UserSource.path + ": " + what);
+}
+
+// The path as a SQLite URI ("file:" and the path, percent-encoded).
+std::string FileUri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+void CloseDb() {
+  if (UserSource.blockQuery) sqlite3_finalize(UserSource.blockQuery);
+  UserSource.blockQuery = nullptr;
+  if (UserSource.db) sqlite3_close_v2(UserSource.db);
+  UserSource.db = nullptr;
+}
+
+// Opens the database read-only (as an immutable file when asked); the
+// SQLite result.
+int OpenDb(const std::string& hostPath, bool immutable) {
+  CloseDb();
+  const std::string name = immutable ? FileUri(hostPath) + "?immutable=1" : hostPath;
+  const int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
+  int rc = sqlite3_open_v2(name.c_str(), &UserSource.db, flags, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(UserSource.db, kBusyTimeoutMs);
+  return rc;
+}
+
+// The users' ids, in id order; the SQLite result.
+int ReadIds(std::vector<std::int64_t>& ids) {
+  ids.clear();
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(UserSource.db, kIdQuery, -1, &s, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(s);
+  return rc;
+}
+
+// A read-only open that failed for want of write access (the log's shared
+// index cannot be made or written beside the database).
+bool WantsWriteAccess(int rc) {
+  const int primary = rc & 0xFF;
+  return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN;
+}
+
+std::string Message(int rc) {
+  return UserSource.db ? std::string(sqlite3_errmsg(UserSource.db)) : std::string(sqlite3_errstr(rc));
+}
+
+void SetProperty(EnigmaUser& e, std::string_view name, std::string value) {
+  if (name == "real_name") e.realName = std::move(value);
+  else if (name == "location") e.location = std::move(value);
+  else if (name == "sex") e.sex = std::move(value);
+  else if (name == "birthdate") e.birthDate = std::move(value);
+  else if (name == "account_created") e.accountCreated = std::move(value);
+  else if (name == "last_login_timestamp") e.lastLogin = std::move(value);
+  else if (name == "login_count") e.loginCount = DecimalValue(value);
+  else if (name == "ul_total_count") e.uploads = DecimalValue(value);
+  else if (name == "ul_total_bytes") e.uploadBytes = DecimalValue(value);
+  else if (name == "dl_total_count") e.downloads = DecimalValue(value);
+  else if (name == "dl_total_bytes") e.downloadBytes = DecimalValue(value);
+}
+
+}  // namespace
+
+std::uint16_t EnigmaLevel(const EnigmaUser& e) {
+  if (e.id == 1 || e.inSysops) return 100;
+  return e.inUsers ? 30 : 10;
+}
+
+bool EnigmaBirthGiven(std::string_view birthDate, std::string_view accountCreated) {
+  IsoStamp b;
+  if (!ParseIsoStamp(birthDate, b)) return false;
+  if (birthDate == accountCreated) return false;
+  const CivilTime& w = b.written;
+  if (w.hour == 0 && w.minute == 0 && w.second == 0 && b.millis == 0) return true;
+  // A date typed in on a board east or west of UTC: midnight UTC, written
+  // in the board's own offset.
+  return b.hasZone && b.millis == 0 && UnixSecondsOf(b) % 86400 == 0;
+}
+
+void EnigmaUserToRecord(const EnigmaUser& e, UserView u) {
+  SetNames(u, Utf8ToCp437(e.realName), Utf8ToCp437(e.userName));
+  u.SetLocation(Utf8ToCp437(e.location));
+  u.SetSex(SexByte(e.sex));
+  IsoStamp s;
+  if (EnigmaBirthGiven(e.birthDate, e.accountCreated) && ParseIsoStamp(e.birthDate, s))
+    u.SetBirthDate(RecordDate(s.written.year, s.written.month, s.written.day));
+  if (ParseIsoStamp(e.accountCreated, s)) SetFirstCallStamp(u, s);
+  if (ParseIsoStamp(e.lastLogin, s)) SetLastCallStamp(u, s);
+  u.SetTimesCalled(CountField(e.loginCount));
+  u.SetSecurity(EnigmaLevel(e));
+  u.SetUploads(CountField(e.uploads));
+  u.SetUploadsK(KilobytesField(e.uploadBytes));
+  u.SetDownloads(CountField(e.downloads));
+  u.SetDownloadsK(KilobytesField(e.downloadBytes));
+}
+
+bool OpenEnigmaBase(const std::string& hostPath, std::vector<std::int64_t>& ids) {
+  CloseDb();
+  ids.clear();
+  struct stat st {};
+  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  int rc = OpenDb(hostPath, false);
+  if (rc == SQLITE_OK) rc = ReadIds(ids);
+  if (rc != SQLITE_OK && WantsWriteAccess(rc)) {
+    rc = OpenDb(hostPath, true);
+    if (rc == SQLITE_OK) rc = ReadIds(ids);
+    UserSource.immutable = rc == SQLITE_OK;
+    if (rc == SQLITE_OK)
+      LogFailure("no write access to its directory; read as it was last checkpointed, recent changes may not show");
+  }
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v3(UserSource.db, kBlockQuery, -1, SQLITE_PREPARE_PERSISTENT, &UserSource.blockQuery,
+                            nullptr);
+  if (rc != SQLITE_OK) {
+    LogFailure(Message(rc));
+    CloseDb();
+    ids.clear();
+    return false;
+  }
+  return true;
+}
+
+int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest) {
+  sqlite3_stmt* q = UserSource.blockQuery;
+  if (!q || first < 0 || count <= 0 || static_cast<std::size_t>(first) >= ids.size()) return 0;
+  count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), ids.size() - static_cast<std::size_t>(first)));
+  const auto begin = ids.begin() + first, end = begin + count;
+  std::vector<EnigmaUser> users(static_cast<std::size_t>(count));
+  std::vector<bool> present(static_cast<std::size_t>(count), false);
+  for (int k = 0; k < count; ++k) users[static_cast<std::size_t>(k)].id = begin[k];
+  sqlite3_reset(q);
+  sqlite3_bind_int64(q, 1, *begin);
+  sqlite3_bind_int64(q, 2, *(end - 1));
+  int rc;
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+    const auto at = std::lower_bound(begin, end, sqlite3_column_int64(q, 0));
+    if (at == end || *at != sqlite3_column_int64(q, 0)) continue;  // a user added since the start
+    const auto k = static_cast<std::size_t>(at - begin);
+    EnigmaUser& e = users[k];
+    const std::string name = Text(q, 2);
+    switch (sqlite3_column_int(q, 1)) {
+      case 0:
+        e.userName = name;
+        present[k] = true;
+        break;
+      case 1: SetProperty(e, name, Text(q, 3)); break;
+      default:
+        if (name == "sysops") e.inSysops = true;
+        else if (name == "users") e.inUsers = true;
+        break;
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    LogFailure(Message(rc));
+    sqlite3_reset(q);
+    return 0;
+  }
+  sqlite3_reset(q);
+  for (int k = 0; k < count; ++k) {
+    std::uint8_t* rec = dest + static_cast<std::size_t>(k) * kUserRecordSize;
+    std::memset(rec, 0, kUserRecordSize);
+    if (present[static_cast<std::size_t>(k)]) EnigmaUserToRecord(users[static_cast<std::size_t>(k)], UserView(rec));
+  }
+  return count;
+}
+
+void CloseEnigmaBase() { CloseDb(); }
