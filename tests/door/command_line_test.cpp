@@ -41,6 +41,9 @@ TEST(CommandLineTest, AnswersAndMistakes) {
       {"an unknown long option", {"--frobnicate"}, false, 2, "", "--frobnicate"},
       {"an unknown short option", {"-Z"}, false, 2, "", "Usage: vok_user"},
       {"help wins over later words", {"--help", "extra"}, false, 0, "Usage:", ""},
+      {"--users with its path starts the door", {"--users", "/sbbs/data"}, true, 0, "", ""},
+      {"--users=PATH", {"--users=/srv/enigma/db/user.sqlite3"}, true, 0, "", ""},
+      {"--users without its path", {"--users"}, false, 2, "", "--users"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,6 +55,14 @@ TEST(CommandLineTest, AnswersAndMistakes) {
     if (*c.errHas) EXPECT_NE(o.err.find(c.errHas), std::string::npos) << o.err;
     else EXPECT_EQ(o.err, "");
   }
+}
+
+TEST(CommandLineTest, UsersNamesTheUserBase) {
+  Read({"--users", "/sbbs/data/user/user.tab"});
+  EXPECT_EQ(DoorOptions.Users, "/sbbs/data/user/user.tab");
+  EXPECT_NE(Read({"--help"}).out.find("--users PATH"), std::string::npos);
+  Read({});
+  EXPECT_EQ(DoorOptions.Users, "");
 }
 
 }  // namespace
