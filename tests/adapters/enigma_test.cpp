@@ -2,7 +2,6 @@
 // door reads it, in its write-ahead log mode and in the older rollback
 // journal mode, and in a directory the door may not write.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,68 +12,18 @@
 
 #include "adapters/enigma_users.h"
 #include "tests/adapters/adapter_fixture.h"
+#include "tests/support/enigma_writer.h"
 
 namespace adapter_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using enigma_writer::Exec;
 
 std::string CopyEnigma(const std::string& dir) {
   for (const user_bases::Base& b : user_bases::Bases())
     if (std::string(b.file).ends_with(".sqlite3")) return user_bases::CopyBase(b, dir);
   return {};
-}
-
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-// The board at work in a child process until told to stop (a byte on the
-// pipe): new users signed up and removed again, logins counted, locations
-// changed, all in transactions that hold the write lock a while, and the log
-// checkpointed now and then. Its exit status is 0 when every transaction
-// went through and there were some.
-pid_t StartWriter(const std::string& path, int& stopFd, int& readyFd) {
-  int stop[2], ready[2];
-  if (pipe(stop) != 0 || pipe(ready) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid != 0) {
-    close(stop[0]);
-    close(ready[1]);
-    stopFd = stop[1];
-    readyFd = ready[0];
-    return pid;
-  }
-  close(stop[1]);
-  close(ready[0]);
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(10);
-  sqlite3_busy_timeout(db, 5000);
-  int done = 0;
-  bool told = false;
-  const auto until = Clock::now() + std::chrono::seconds(20);
-  for (int i = 0; Clock::now() < until; ++i) {
-    std::string sql = "BEGIN IMMEDIATE;"
-                      "INSERT INTO user(user_name) VALUES('newcomer" + std::to_string(i) + "');"
-                      "INSERT INTO user_property(user_id, prop_name, prop_value) "
-                      "VALUES(last_insert_rowid(), 'real_name', 'New Comer');"
-                      "UPDATE user_property SET prop_value = CAST(prop_value + 1 AS TEXT) "
-                      "WHERE prop_name = 'login_count';"
-                      "UPDATE user_property SET prop_value = 'Somewhere " + std::to_string(i) + "' "
-                      "WHERE prop_name = 'location' AND user_id = 3;"
-                      "DELETE FROM user_property WHERE user_id IN (SELECT id FROM user WHERE user_name LIKE 'newcomer%');"
-                      "DELETE FROM user WHERE user_name LIKE 'newcomer%';";
-    if (!Exec(db, sql.c_str())) _exit(11);
-    usleep(2000);  // the write lock held across a pause, as a busy board does
-    if (!Exec(db, "COMMIT;")) _exit(12);
-    if (i % 20 == 19) Exec(db, "PRAGMA wal_checkpoint(PASSIVE);");
-    ++done;
-    if (!told) {
-      told = write(ready[1], "r", 1) == 1;
-    }
-    pollfd p{stop[0], POLLIN, 0};
-    if (poll(&p, 1, 0) > 0) break;
-  }
-  sqlite3_close(db);
-  _exit(done > 0 ? 0 : 13);
 }
 
 class EnigmaLiveTest : public AdapterTest {};
@@ -91,11 +40,8 @@ TEST_F(EnigmaLiveTest, TheBoardWritesWhileTheDoorReads) {
       ASSERT_TRUE(Exec(db, (std::string("PRAGMA journal_mode=") + mode + ";").c_str()));
       sqlite3_close(db);
     }
-    int stopFd = -1, readyFd = -1;
-    const pid_t writer = StartWriter(path, stopFd, readyFd);
-    ASSERT_GT(writer, 0);
-    char c = 0;
-    ASSERT_EQ(read(readyFd, &c, 1), 1) << "the writer did not start";
+    enigma_writer::Writer writer(path);
+    ASSERT_TRUE(writer.Started()) << "the writer did not start";
     ASSERT_TRUE(Open(path)) << Log();
     ASSERT_EQ(UserSourceCount(), 10);
     const std::vector<std::string> names = Names(ReadAll());
@@ -110,12 +56,7 @@ TEST_F(EnigmaLiveTest, TheBoardWritesWhileTheDoorReads) {
       ++rounds;
     }
     EXPECT_GT(rounds, 0);
-    EXPECT_EQ(write(stopFd, "s", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(writer, &status, 0), writer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
-    close(stopFd);
-    close(readyFd);
+    EXPECT_EQ(writer.Stop(), 0) << "every transaction of the writer went through";
     EXPECT_EQ(Log().find("User base"), std::string::npos) << Log();
     // What the board wrote shows: the location the writer left for user 3.
     EXPECT_TRUE(ReadAll()[2].View().Location().str().starts_with("Somewhere ")) << ReadAll()[2].View().Location().str();
