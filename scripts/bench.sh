@@ -23,7 +23,7 @@ command="scripts/bench.sh"
 [ $quick = 1 ] && command="scripts/bench.sh --quick"
 [ $quick = 0 ] && [ "$idle" != 60 ] && command="scripts/bench.sh --idle-seconds $idle"
 
-"$top/scripts/deps.sh" g++ cmake ninja-build pkg-config libbenchmark-dev libvterm-dev grep
+"$top/scripts/deps.sh" g++ cmake ninja-build pkg-config libbenchmark-dev libvterm-dev libsqlite3-dev sqlite3 grep
 build="$top/build/bench"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOLK_BENCH=ON -DDOLK_TESTS=OFF >/dev/null
