@@ -33,10 +33,11 @@ constexpr const char* kBlockQuery =
     "SELECT user_id, 2, group_name, NULL FROM user_group_member "
     "WHERE user_id BETWEEN ?1 AND ?2 AND group_name IN ('sysops', 'users')";
 
-std::string Text(sqlite3_stmt* s, int column) {
+// A column's text, valid until the statement steps on.
+std::string_view Text(sqlite3_stmt* s, int column) {
   const unsigned char* t = sqlite3_column_text(s, column);
-  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
-           : std::string();
+  return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
+           : std::string_view();
 }
 
 void LogFailure(const std::string& what) {
@@ -102,13 +103,13 @@ std::string Message(int rc) {
   return UserSource.db ? std::string(sqlite3_errmsg(UserSource.db)) : std::string(sqlite3_errstr(rc));
 }
 
-void SetProperty(EnigmaUser& e, std::string_view name, std::string value) {
-  if (name == "real_name") e.realName = std::move(value);
-  else if (name == "location") e.location = std::move(value);
-  else if (name == "sex") e.sex = std::move(value);
-  else if (name == "birthdate") e.birthDate = std::move(value);
-  else if (name == "account_created") e.accountCreated = std::move(value);
-  else if (name == "last_login_timestamp") e.lastLogin = std::move(value);
+void SetProperty(EnigmaUser& e, std::string_view name, std::string_view value) {
+  if (name == "real_name") e.realName = value;
+  else if (name == "location") e.location = value;
+  else if (name == "sex") e.sex = value;
+  else if (name == "birthdate") e.birthDate = value;
+  else if (name == "account_created") e.accountCreated = value;
+  else if (name == "last_login_timestamp") e.lastLogin = value;
   else if (name == "login_count") e.loginCount = DecimalValue(value);
   else if (name == "ul_total_count") e.uploads = DecimalValue(value);
   else if (name == "ul_total_bytes") e.uploadBytes = DecimalValue(value);
@@ -194,7 +195,7 @@ int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, in
     if (at == end || *at != sqlite3_column_int64(q, 0)) continue;  // a user added since the start
     const auto k = static_cast<std::size_t>(at - begin);
     EnigmaUser& e = users[k];
-    const std::string name = Text(q, 2);
+    const std::string_view name = Text(q, 2);
     switch (sqlite3_column_int(q, 1)) {
       case 0:
         e.userName = name;

@@ -40,18 +40,9 @@ bool DosDateTime(std::uint32_t v, CivilTime& out) {
 
 PString<8> JulianDayDate(std::int32_t jdn) {
   if (jdn <= 0) return {};
-  // Julian day 2440588 is 1970-01-01; back from days to the civil date.
-  const std::int64_t z = static_cast<std::int64_t>(jdn) - 2440588 + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  if (year < 1 || year > 9999) return {};
-  return RecordDate(static_cast<int>(year), month, day);
+  // Julian day 2440588 is 1970-01-01.
+  const CivilTime c = CivilOf((static_cast<std::int64_t>(jdn) - 2440588) * 86400);
+  return RecordDate(c.year, c.month, c.day);
 }
 
 bool MysticListed(std::string_view r) {

@@ -23,17 +23,20 @@ enum TabField : std::size_t {
 struct TabFields {
   std::array<std::string_view, kTabFieldsRead> f{};
   explicit TabFields(std::string_view record) {
-    const std::size_t lf = record.find('\n');
-    if (lf != std::string_view::npos) record = record.substr(0, lf);
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < kTabFieldsRead && at <= record.size(); ++i) {
-      const std::size_t tab = record.find('\t', at);
-      const std::size_t end = tab == std::string_view::npos ? record.size() : tab;
+    // One pass over the bytes up to the last field read: the fields are
+    // short, so a byte loop beats a search call per field.
+    const char* p = record.data();
+    const char* const end = p + record.size();
+    const char* start = p;
+    std::size_t i = 0;
+    for (; p != end; ++p) {
+      if (*p != '\t' && *p != '\n') continue;
       // The password is never looked at: its field is passed over unread.
-      if (i != 47) f[i] = record.substr(at, end - at);
-      if (tab == std::string_view::npos) break;
-      at = end + 1;
+      if (i != 47) f[i] = std::string_view(start, static_cast<std::size_t>(p - start));
+      if (*p == '\n' || ++i == kTabFieldsRead) return;
+      start = p + 1;
     }
+    if (i < kTabFieldsRead && i != 47) f[i] = std::string_view(start, static_cast<std::size_t>(end - start));
   }
   std::string_view operator[](std::size_t i) const { return f[i]; }
 };

@@ -1,6 +1,8 @@
 // The plain user table.
 #include "adapters/table_users.h"
 
+#include <algorithm>
+
 
 #include "adapters/user_fields.h"
 #include "util/cp437.h"
@@ -26,14 +28,13 @@ struct RowFields {
   std::array<std::string_view, kTableColumns> f{};
   RowFields(std::string_view row, const TableLayout& layout) {
     if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
-    int highest = -1;
-    for (int a : layout.at) highest = std::max(highest, a);
+    const std::size_t positions = layout.columnAt.size();
     std::size_t at = 0;
-    for (int i = 0; i <= highest && at <= row.size(); ++i) {
+    for (std::size_t i = 0; i < positions && at <= row.size(); ++i) {
       const std::size_t tab = row.find('\t', at);
       const std::size_t end = tab == std::string_view::npos ? row.size() : tab;
-      for (std::size_t c = 0; c < kTableColumns; ++c)
-        if (layout.at[c] == i) f[c] = row.substr(at, end - at);
+      const TableColumn c = layout.columnAt[i];
+      if (c != TableColumn::kCount) f[static_cast<std::size_t>(c)] = row.substr(at, end - at);
       if (tab == std::string_view::npos) break;
       at = end + 1;
     }
@@ -41,8 +42,14 @@ struct RowFields {
   std::string_view operator[](TableColumn c) const { return f[static_cast<std::size_t>(c)]; }
 };
 
-// A text field in CP437.
-std::string Text(std::string_view v) { return IsUtf8(v) ? Utf8ToCp437(v) : std::string(v); }
+// A text field in CP437: ASCII as it is, UTF-8 decoded, anything else
+// taken as CP437 already.
+std::string Text(std::string_view v) {
+  bool ascii = true;
+  for (char c : v) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii || !IsUtf8(v)) return std::string(v);
+  return Utf8ToCp437(v);
+}
 
 std::int64_t Number(std::string_view v) { return DecimalValue(Trimmed(v)); }
 
@@ -111,6 +118,11 @@ bool ParseTableHeader(std::string_view header, TableLayout& layout, std::string&
     if (end == header.size()) break;
     at = end + 1;
   }
+  int highest = -1;
+  for (int a : layout.at) highest = std::max(highest, a);
+  layout.columnAt.assign(static_cast<std::size_t>(highest + 1), TableColumn::kCount);
+  for (std::size_t c = 0; c < kTableColumns; ++c)
+    if (layout.at[c] >= 0) layout.columnAt[static_cast<std::size_t>(layout.at[c])] = static_cast<TableColumn>(c);
   return layout[TableColumn::kName] >= 0 || layout[TableColumn::kHandle] >= 0;
 }
 

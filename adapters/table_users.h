@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/user_record.h"
 
@@ -34,6 +35,9 @@ constexpr std::size_t kTableColumns = static_cast<std::size_t>(TableColumn::kCou
 // (-1 when the table has none).
 struct TableLayout {
   std::array<int, kTableColumns> at{};
+  // The other way round: for each position up to the last one read, its
+  // column (kCount for one not read).
+  std::vector<TableColumn> columnAt;
   TableLayout() { at.fill(-1); }
   int operator[](TableColumn c) const { return at[static_cast<std::size_t>(c)]; }
 };

@@ -2,8 +2,8 @@
 #include "adapters/user_fields.h"
 
 #include <climits>
+#include <cstdlib>
 #include <ctime>
-#include <string>
 
 namespace {
 
@@ -21,8 +21,10 @@ bool Digits(std::string_view s, std::size_t at, std::size_t n, int& value) {
   return true;
 }
 
-std::string TwoDigits(int v) {
-  return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+// Two decimal digits of v at out.
+void TwoDigits(int v, char* out) {
+  out[0] = static_cast<char>('0' + v / 10 % 10);
+  out[1] = static_cast<char>('0' + v % 10);
 }
 
 }  // namespace
@@ -37,12 +39,19 @@ bool ValidDate(int year, int month, int day) {
 
 PString<8> RecordDate(int year, int month, int day) {
   if (!ValidDate(year, month, day)) return {};
-  return PString<8>(TwoDigits(month) + "-" + TwoDigits(day) + "-" + TwoDigits(year % 100));
+  char d[8] = {0, 0, '-', 0, 0, '-', 0, 0};
+  TwoDigits(month, d);
+  TwoDigits(day, d + 3);
+  TwoDigits(year % 100, d + 6);
+  return PString<8>(std::string_view(d, sizeof d));
 }
 
 PString<5> RecordTime(int hour, int minute) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return {};
-  return PString<5>(TwoDigits(hour) + ":" + TwoDigits(minute));
+  char t[5] = {0, 0, ':', 0, 0};
+  TwoDigits(hour, t);
+  TwoDigits(minute, t + 3);
+  return PString<5>(std::string_view(t, sizeof t));
 }
 
 std::int64_t DaysFromCivil(int year, int month, int day) {
@@ -56,14 +65,75 @@ std::int64_t DaysFromCivil(int year, int month, int day) {
   return era * 146097 + doe - 719468;
 }
 
+LocalTimeCacheState LocalTimeCache;
+
+void ResetLocalTimeCache() { LocalTimeCache = LocalTimeCacheState{}; }
+
+namespace {
+
+}  // namespace
+
+CivilTime CivilOf(std::int64_t seconds) {
+  std::int64_t days = seconds / 86400, rest = seconds % 86400;
+  if (rest < 0) rest += 86400, --days;
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  CivilTime c;
+  c.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  c.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  c.year = static_cast<int>(yoe + era * 400 + (c.month <= 2 ? 1 : 0));
+  c.hour = static_cast<int>(rest / 3600);
+  c.minute = static_cast<int>(rest / 60 % 60);
+  c.second = static_cast<int>(rest % 60);
+  return c;
+}
+
+namespace {
+
+// The zone's offset from UTC at a moment, in seconds; false when the
+// C library cannot tell.
+bool OffsetAt(std::int64_t unixSeconds, long& offset) {
+  const std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return false;
+  offset = tm.tm_gmtoff;
+  return true;
+}
+
+}  // namespace
+
 bool LocalTimeOf(std::int64_t unixSeconds, CivilTime& out) {
   // Years 1 to 9999 only: the record's dates have no room for others.
   constexpr std::int64_t kFirst = -62135596800LL, kLast = 253402300799LL;
   if (unixSeconds < kFirst || unixSeconds > kLast) return false;
-  const std::time_t t = static_cast<std::time_t>(unixSeconds);
-  std::tm tm{};
-  if (!localtime_r(&t, &tm)) return false;
-  out = CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  // A UTC day whose first and last second have one offset has it all day
+  // (zones change their offset at most once a day): kept, per zone setting.
+  const char* tz = std::getenv("TZ");
+  const std::string_view zone = tz ? tz : "";
+  LocalTimeCacheState& cache = LocalTimeCache;
+  if (!cache.known || zone != cache.zone) {
+    ResetLocalTimeCache();
+    cache.zone = zone;
+    cache.known = true;
+  }
+  const std::int64_t day = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
+  LocalTimeCacheState::Day& slot = cache.days[static_cast<std::size_t>(day & (LocalTimeCacheState::kDays - 1))];
+  if (!slot.valid || slot.day != day) {
+    long first = 0, last = 0;
+    if (!OffsetAt(day * 86400, first) || !OffsetAt(day * 86400 + 86399, last)) return false;
+    if (first != last) {
+      long offset = 0;
+      if (!OffsetAt(unixSeconds, offset)) return false;
+      out = CivilOf(unixSeconds + offset);
+      return true;
+    }
+    slot = {true, day, first};
+  }
+  out = CivilOf(unixSeconds + slot.offset);
   return true;
 }
 
@@ -224,6 +294,9 @@ void SetNames(UserView u, std::string_view name, std::string_view handle) {
 }
 
 std::string_view UpTo(std::string_view s, std::string_view stops) {
-  const std::size_t end = s.find_first_of(stops);
-  return end == std::string_view::npos ? s : s.substr(0, end);
+  // A byte loop: the fields are short and the stops few.
+  for (std::size_t i = 0; i < s.size(); ++i)
+    for (char c : stops)
+      if (s[i] == c) return s.substr(0, i);
+  return s;
 }

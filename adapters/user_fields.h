@@ -3,7 +3,9 @@
 // kept in their fields, the sex byte, and the name a list row can show.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "util/pstring.h"
@@ -25,10 +27,32 @@ PString<5> RecordTime(int hour, int minute);
 
 // Days from 1970-01-01 to the date (negative before it).
 std::int64_t DaysFromCivil(int year, int month, int day);
+// The date and time a count of seconds from 1970-01-01 00:00 stands for
+// (no zone: the count is taken as it is).
+CivilTime CivilOf(std::int64_t seconds);
 
 // The local date and time of a moment (seconds since 1970 UTC), in the
 // time zone of this machine (TZ); false when it is out of range.
 bool LocalTimeOf(std::int64_t unixSeconds, CivilTime& out);
+
+// The offsets from UTC of the days LocalTimeOf was asked about, for the
+// zone setting they were found in: the C library's conversion costs more
+// than the rest of a record.
+struct LocalTimeCacheState {
+  static constexpr std::size_t kDays = 256;  // a power of two
+  struct Day {
+    bool valid = false;
+    std::int64_t day = 0;  // days since 1970-01-01 UTC
+    long offset = 0;       // seconds east of UTC, all that day
+  };
+  bool known = false;
+  std::string zone;  // TZ as it was when the days were found
+  std::array<Day, kDays> days{};
+};
+
+extern LocalTimeCacheState LocalTimeCache;
+
+void ResetLocalTimeCache();
 
 // A date, optionally with a time and a zone, in the ISO forms boards write:
 // "YYYY-MM-DD", then "T" or a blank and "hh:mm", ":ss", ".fff", then "Z" or

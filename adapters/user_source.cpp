@@ -10,6 +10,7 @@
 #include "adapters/mystic_users.h"
 #include "adapters/synchronet_users.h"
 #include "adapters/table_users.h"
+#include "adapters/user_fields.h"
 #include "kit/core/runtime.h"
 #include "kit/services/log.h"
 #include "util/text.h"
@@ -321,6 +322,7 @@ UserBaseChoice LocateUserBase(std::string_view location, UserBaseFamily family) 
 void ResetUserSource() {
   CloseUserSource();
   UserSource = UserSourceState{};
+  ResetLocalTimeCache();
 }
 
 bool OpenUserSource(const UserBaseChoice& choice) {
