@@ -114,6 +114,29 @@ TEST_F(EnigmaLiveTest, ADirectoryTheDoorMayNotWriteIsReadImmutable) {
   EXPECT_FALSE(fs::exists(path + "-shm"));
 }
 
+// A page is one query, and so is a block of the search, whatever the number
+// of users in it; opening the database is one query more.
+TEST_F(EnigmaLiveTest, OneQueryAPageOrABlock) {
+  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
+  ASSERT_TRUE(Open(CopyEnigma(dir)));
+  int statements = 0;
+  sqlite3_trace_v2(
+      UserSource.db, SQLITE_TRACE_STMT,
+      [](unsigned, void* count, void*, void*) {
+        ++*static_cast<int*>(count);
+        return 0;
+      },
+      &statements);
+  std::vector<std::uint8_t> page(11 * kUserRecordSize);
+  EXPECT_EQ(ReadUserSource(0, 11, page.data()), 10);
+  EXPECT_EQ(statements, 1);
+  EXPECT_EQ(ReadUserSource(3, 1, page.data()), 1);
+  EXPECT_EQ(statements, 2);
+  EXPECT_EQ(ReadAll(64).size(), 10u);
+  EXPECT_EQ(statements, 3);
+  sqlite3_trace_v2(UserSource.db, 0, nullptr, nullptr);
+}
+
 TEST(EnigmaUserTest, LevelBirthDateAndNames) {
   user_bases::ScopedTimeZone utc("UTC");
   // A user of the given id, changed by f.
