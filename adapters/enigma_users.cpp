@@ -1,6 +1,7 @@
 // ENiGMA½'s SQLite user database.
 #include "adapters/enigma_users.h"
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,66 @@
 #include "util/cp437.h"
 
 namespace {
+
+// The SQLite calls the adapter makes. The library is loaded when the first
+// ENiGMA database is opened, not when the door starts: a door on any other
+// base never carries it (its relocations alone would cost the door half a
+// megabyte of resident memory at every start). Once loaded, the table stays
+// as it is for the life of the process.
+struct SqliteApi {
+  decltype(&::sqlite3_open_v2) open_v2;
+  decltype(&::sqlite3_busy_timeout) busy_timeout;
+  decltype(&::sqlite3_prepare_v2) prepare_v2;
+  decltype(&::sqlite3_prepare_v3) prepare_v3;
+  decltype(&::sqlite3_step) step;
+  decltype(&::sqlite3_reset) reset;
+  decltype(&::sqlite3_finalize) finalize;
+  decltype(&::sqlite3_bind_int64) bind_int64;
+  decltype(&::sqlite3_column_int64) column_int64;
+  decltype(&::sqlite3_column_int) column_int;
+  decltype(&::sqlite3_column_text) column_text;
+  decltype(&::sqlite3_column_bytes) column_bytes;
+  decltype(&::sqlite3_errmsg) errmsg;
+  decltype(&::sqlite3_errstr) errstr;
+  decltype(&::sqlite3_close_v2) close_v2;
+};
+
+template <class F>
+bool Bind(void* lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(lib, name));
+  return f != nullptr;
+}
+
+// The library's calls; nullptr when it cannot be loaded (why is in
+// loadError).
+const SqliteApi* Sqlite(std::string* loadError = nullptr) {
+  static std::string error;
+  static const SqliteApi* api = [] () -> const SqliteApi* {
+    void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) lib = dlopen("libsqlite3.so", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* e = dlerror();
+      error = e ? e : "libsqlite3.so.0 not found";
+      return nullptr;
+    }
+    static SqliteApi a{};
+    const bool ok = Bind(lib, "sqlite3_open_v2", a.open_v2) && Bind(lib, "sqlite3_busy_timeout", a.busy_timeout) &&
+                    Bind(lib, "sqlite3_prepare_v2", a.prepare_v2) && Bind(lib, "sqlite3_prepare_v3", a.prepare_v3) &&
+                    Bind(lib, "sqlite3_step", a.step) && Bind(lib, "sqlite3_reset", a.reset) &&
+                    Bind(lib, "sqlite3_finalize", a.finalize) && Bind(lib, "sqlite3_bind_int64", a.bind_int64) &&
+                    Bind(lib, "sqlite3_column_int64", a.column_int64) &&
+                    Bind(lib, "sqlite3_column_int", a.column_int) && Bind(lib, "sqlite3_column_text", a.column_text) &&
+                    Bind(lib, "sqlite3_column_bytes", a.column_bytes) && Bind(lib, "sqlite3_errmsg", a.errmsg) &&
+                    Bind(lib, "sqlite3_errstr", a.errstr) && Bind(lib, "sqlite3_close_v2", a.close_v2);
+    if (!ok) {
+      error = "the SQLite library lacks a call the door makes (version 3.20 or later is needed)";
+      return nullptr;
+    }
+    return &a;
+  }();
+  if (loadError) *loadError = error;
+  return api;
+}
 
 // How long a read waits for a writer's lock before it gives up.
 constexpr int kBusyTimeoutMs = 2000;
@@ -35,8 +96,8 @@ constexpr const char* kBlockQuery =
 
 // A column's text, valid until the statement steps on.
 std::string_view Text(sqlite3_stmt* s, int column) {
-  const unsigned char* t = sqlite3_column_text(s, column);
-  return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
+  const unsigned char* t = Sqlite()->column_text(s, column);
+  return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(Sqlite()->column_bytes(s, column)))
            : std::string_view();
 }
 
@@ -62,9 +123,10 @@ std::string FileUri(const std::string& path) {
 }
 
 void CloseDb() {
-  if (UserSource.blockQuery) sqlite3_finalize(UserSource.blockQuery);
+  if (!UserSource.db && !UserSource.blockQuery) return;  // and SQLite stays unloaded
+  if (UserSource.blockQuery) Sqlite()->finalize(UserSource.blockQuery);
   UserSource.blockQuery = nullptr;
-  if (UserSource.db) sqlite3_close_v2(UserSource.db);
+  if (UserSource.db) Sqlite()->close_v2(UserSource.db);
   UserSource.db = nullptr;
 }
 
@@ -74,8 +136,8 @@ int OpenDb(const std::string& hostPath, bool immutable) {
   CloseDb();
   const std::string name = immutable ? FileUri(hostPath) + "?immutable=1" : hostPath;
   const int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
-  int rc = sqlite3_open_v2(name.c_str(), &UserSource.db, flags, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(UserSource.db, kBusyTimeoutMs);
+  int rc = Sqlite()->open_v2(name.c_str(), &UserSource.db, flags, nullptr);
+  if (rc == SQLITE_OK) rc = Sqlite()->busy_timeout(UserSource.db, kBusyTimeoutMs);
   return rc;
 }
 
@@ -83,12 +145,12 @@ int OpenDb(const std::string& hostPath, bool immutable) {
 int ReadIds(std::vector<std::int64_t>& ids) {
   ids.clear();
   sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(UserSource.db, kIdQuery, -1, &s, nullptr);
+  int rc = Sqlite()->prepare_v2(UserSource.db, kIdQuery, -1, &s, nullptr);
   if (rc == SQLITE_OK) {
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    while ((rc = Sqlite()->step(s)) == SQLITE_ROW) ids.push_back(Sqlite()->column_int64(s, 0));
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  sqlite3_finalize(s);
+  Sqlite()->finalize(s);
   return rc;
 }
 
@@ -100,7 +162,7 @@ bool WantsWriteAccess(int rc) {
 }
 
 std::string Message(int rc) {
-  return UserSource.db ? std::string(sqlite3_errmsg(UserSource.db)) : std::string(sqlite3_errstr(rc));
+  return UserSource.db ? std::string(Sqlite()->errmsg(UserSource.db)) : std::string(Sqlite()->errstr(rc));
 }
 
 void SetProperty(EnigmaUser& e, std::string_view name, std::string_view value) {
@@ -157,6 +219,11 @@ bool OpenEnigmaBase(const std::string& hostPath, std::vector<std::int64_t>& ids)
   ids.clear();
   struct stat st {};
   if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::string loadError;
+  if (!Sqlite(&loadError)) {
+    LogFailure("the SQLite library cannot be loaded: " + loadError);
+    return false;
+  }
   int rc = OpenDb(hostPath, false);
   if (rc == SQLITE_OK) rc = ReadIds(ids);
   if (rc != SQLITE_OK && WantsWriteAccess(rc)) {
@@ -167,7 +234,7 @@ bool OpenEnigmaBase(const std::string& hostPath, std::vector<std::int64_t>& ids)
       LogFailure("no write access to its directory; read as it was last checkpointed, recent changes may not show");
   }
   if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v3(UserSource.db, kBlockQuery, -1, SQLITE_PREPARE_PERSISTENT, &UserSource.blockQuery,
+    rc = Sqlite()->prepare_v3(UserSource.db, kBlockQuery, -1, SQLITE_PREPARE_PERSISTENT, &UserSource.blockQuery,
                             nullptr);
   if (rc != SQLITE_OK) {
     LogFailure(Message(rc));
@@ -186,17 +253,17 @@ int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, in
   std::vector<EnigmaUser> users(static_cast<std::size_t>(count));
   std::vector<bool> present(static_cast<std::size_t>(count), false);
   for (int k = 0; k < count; ++k) users[static_cast<std::size_t>(k)].id = begin[k];
-  sqlite3_reset(q);
-  sqlite3_bind_int64(q, 1, *begin);
-  sqlite3_bind_int64(q, 2, *(end - 1));
+  Sqlite()->reset(q);
+  Sqlite()->bind_int64(q, 1, *begin);
+  Sqlite()->bind_int64(q, 2, *(end - 1));
   int rc;
-  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-    const auto at = std::lower_bound(begin, end, sqlite3_column_int64(q, 0));
-    if (at == end || *at != sqlite3_column_int64(q, 0)) continue;  // a user added since the start
+  while ((rc = Sqlite()->step(q)) == SQLITE_ROW) {
+    const auto at = std::lower_bound(begin, end, Sqlite()->column_int64(q, 0));
+    if (at == end || *at != Sqlite()->column_int64(q, 0)) continue;  // a user added since the start
     const auto k = static_cast<std::size_t>(at - begin);
     EnigmaUser& e = users[k];
     const std::string_view name = Text(q, 2);
-    switch (sqlite3_column_int(q, 1)) {
+    switch (Sqlite()->column_int(q, 1)) {
       case 0:
         e.userName = name;
         present[k] = true;
@@ -210,10 +277,10 @@ int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, in
   }
   if (rc != SQLITE_DONE) {
     LogFailure(Message(rc));
-    sqlite3_reset(q);
+    Sqlite()->reset(q);
     return 0;
   }
-  sqlite3_reset(q);
+  Sqlite()->reset(q);
   for (int k = 0; k < count; ++k) {
     std::uint8_t* rec = dest + static_cast<std::size_t>(k) * kUserRecordSize;
     std::memset(rec, 0, kUserRecordSize);

@@ -157,7 +157,6 @@ std::string_view RawView(std::size_t at, std::size_t n) {
   return {reinterpret_cast<const char*>(UserSource.raw.data()) + at, n};
 }
 
-
 // Fixed-length records: the listed ones, a chunk of records at a time.
 // False when a read fails.
 bool IndexRecords(std::int64_t size) {
