@@ -23,7 +23,7 @@ constexpr const char* kProgram = "vok_user";
 constexpr const char* kVersion = "0.5";
 
 // Long options without a short form get codes above the character range.
-enum : int { kOptHelp = 0x100, kOptVersion, kOptLog, kOptConnect, kOptUtf8 };
+enum : int { kOptHelp = 0x100, kOptVersion, kOptLog, kOptConnect, kOptUtf8, kOptUsers };
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, kOptHelp},
@@ -35,6 +35,7 @@ const option kLongOptions[] = {
     {"log", required_argument, nullptr, kOptLog},
     {"connect", required_argument, nullptr, kOptConnect},
     {"utf8", no_argument, nullptr, kOptUtf8},
+    {"users", required_argument, nullptr, kOptUsers},
     {nullptr, 0, nullptr, 0},
 };
 constexpr const char* kShortOptions = "D:H:N:L";
@@ -112,6 +113,8 @@ void WriteUsage(std::ostream& os) {
      << "  --connect HOST:PORT  connect to the board waiting at HOST:PORT (PORT alone:\n"
      << "                       this machine)\n"
      << "  --utf8               the caller's link carries UTF-8\n"
+     << "  --users PATH         read the users from PATH (a directory or a file)\n"
+     << "                       instead of the place VOK_USER.CFG's first line names\n"
      << kUsageNotes;
 }
 
@@ -143,6 +146,7 @@ CommandLineResult ReadCommandLine(int argc, char** argv, std::ostream& out, std:
       case kOptLog: DoorOptions.LogPath = optarg; break;
       case kOptConnect: DoorOptions.Connect = optarg; break;
       case kOptUtf8: DoorOptions.Utf8 = true; break;
+      case kOptUsers: DoorOptions.Users = optarg; break;
       default: {
         const char* bad = optind > 0 && optind <= argc ? args[optind - 1] : "";
         err << kProgram << ": unknown option or missing argument: " << bad << "\n";

@@ -19,6 +19,7 @@ struct DoorOptionsState {
   std::string LogPath;   // --log PATH: the log file
   std::string Connect;   // --connect HOST:PORT: the board to connect back to
   bool Utf8 = false;     // --utf8: the caller's link carries UTF-8
+  std::string Users;     // --users PATH: the user base, in place of VOK_USER.CFG's line 1
 };
 
 extern DoorOptionsState DoorOptions;

@@ -80,8 +80,10 @@ void DoorMain() {
   WriteLog("  [\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]  ");
   ShowStatusBar(10);
   ReadConfig();
-  if (!FileExists(DoorConfig.BbsPath + "\\USERS.BBS"))
-    MissingFile(DoorConfig.BbsPath, "\\USERS.BBS not found!..");
+  // USERS.BBS, or the board's own user base that VOK_USER.CFG or --users
+  // names; the error line names the file looked for.
+  std::string tried;
+  if (!UserBaseThere(tried)) MissingFile(tried, " not found!..");
   DoorClrScr();
   OpenUserFile();
   if (UserList.PageCount == 0) UserList.PageCount = 1;

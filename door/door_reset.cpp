@@ -2,6 +2,7 @@
 #include "door/door_reset.h"
 
 #include "adapters/session_adapter.h"
+#include "adapters/user_source.h"
 #include "door/browse.h"
 #include "door/command_line.h"
 #include "door/config.h"
@@ -14,6 +15,7 @@ void ResetDoor() {
   ResetDoorOptions();
   ResetDoorConfig();
   ResetUserList();
+  ResetUserSource();
   ResetBar();
   ResetPressEnter();
   ResetSearch();

@@ -58,3 +58,15 @@ if [ -d "$boards" ]; then
   { printf '\012'; cat "$boards/enigma-0.5.0-beta/node3/DORINFO3.DEF"; } >"$b/enigma-dorinfo-node"
   { printf '\007'; cat "$boards/mystic-1.10a38/linux-DOS-switch/DOOR.SYS"; } >"$b/content-doorsys-local"
 fi
+# Other boards' user bases after a selector byte (0 user.tab, 1 user.dat,
+# 2 Mystic users.dat, 3 a table; bit 2 repeats the bytes): the first users
+# of the host boards' fixtures, when they are beside the tree, and tables.
+mkdir -p "$c/user_source"
+fx="$top/../shared/fixtures/boards"
+if [ -d "$fx" ]; then
+  { printf '\0'; head -c 5000 "$fx/synchronet/v3.22a-user.tab/user.tab"; } >"$c/user_source/user-tab"
+  { printf '\1'; head -c 5004 "$fx/synchronet/v3.19b-user.dat/user.dat"; } >"$c/user_source/user-dat"
+  { printf '\2'; head -c 7680 "$fx/mystic-1.10a38/users.dat"; } >"$c/user_source/mystic"
+fi
+printf '\3name\thandle\tlocation\tbirth_date\tlast_call\tcalls\nJ\303\274rgen M\303\274ller\tBlitz\tM\303\274nchen\t1975-11-03\t2026-12-20T18:02:00Z\t412\nAnn\t\t\t07/04/76\t\t\r\n' >"$c/user_source/table"
+printf '\7handle\tname\nHnd\tUser\n' >"$c/user_source/table-repeated"

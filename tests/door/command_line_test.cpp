@@ -48,6 +48,9 @@ TEST(CommandLineTest, AnswersAndMistakes) {
       {"-D without its path", {"-D"}, false, 2, "", "-D"},
       {"an empty -D", {"-D", ""}, false, 2, "", "-D: an empty path"},
       {"an empty --log", {"--log="}, false, 2, "", "--log: an empty path"},
+      {"--users with its path starts the door", {"--users", "/sbbs/data"}, true, 0, "", ""},
+      {"--users=PATH", {"--users=/srv/enigma/db/user.sqlite3"}, true, 0, "", ""},
+      {"--users without its path", {"--users"}, false, 2, "", "--users"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +107,14 @@ TEST(CommandLineTest, UsageNamesTheFilesAndTheEnvironment) {
   }
   std::istringstream lines(usage);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
+TEST(CommandLineTest, UsersNamesTheUserBase) {
+  Read({"--users", "/sbbs/data/user/user.tab"});
+  EXPECT_EQ(DoorOptions.Users, "/sbbs/data/user/user.tab");
+  EXPECT_NE(Read({"--help"}).out.find("--users PATH"), std::string::npos);
+  Read({});
+  EXPECT_EQ(DoorOptions.Users, "");
 }
 
 }  // namespace

@@ -69,13 +69,17 @@ struct SessionOptions {
   Link link = Link::kTelnet;
   Emulation emulation = Emulation::kAnsi;
   std::string board;                 // make_board description, after the caller lines
-  std::vector<std::string> config;   // VOK_USER.CFG lines (BbsPath first; "" is the board dir)
+  std::vector<std::string> config;   // VOK_USER.CFG lines (BbsPath first; "" is the board dir,
+                                     // and "{board}" in front of a line stands for it)
   bool setRa = true;                 // RA names the board directory
   int tickScale = 0;                 // DOLK_TICK_SCALE, 0 for none
   bool startChild = true;            // false: only the board is made
   int sysopRows = kRows, sysopCols = kCols;  // the sysop's terminal's size
   std::string installedPrefix;       // the door from an installation (PREFIX/bin and
                                      //   PREFIX/share/vok_user) instead of the build
+  // Runs with the board directory once the board is made, before the door
+  // starts (to put another board's user base there, say).
+  std::function<void(const std::string& boardDir)> prepareBoard;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -92,6 +96,7 @@ class DoorSession {
                        CallerLines(opt_.emulation) + opt_.board;
     made_ = t_.Make(desc) == 0;
     if (!made_) return;
+    if (opt_.prepareBoard) opt_.prepareBoard(t_.board);
     InstallDoor();
     exitInfoBefore_ = fixture::ReadBytes(ExitInfoPath());
     userOnBefore_ = fixture::ReadBytes(t_.board + "/USERON.BBS");
@@ -275,8 +280,11 @@ class DoorSession {
     }
     if (!opt_.config.empty()) {
       std::string cfg;
-      for (std::size_t i = 0; i < opt_.config.size(); ++i)
-        cfg += (i == 0 && opt_.config[0].empty() ? t_.board : opt_.config[i]) + "\r\n";
+      for (std::size_t i = 0; i < opt_.config.size(); ++i) {
+        std::string line = i == 0 && opt_.config[0].empty() ? t_.board : opt_.config[i];
+        if (line.starts_with("{board}")) line = t_.board + line.substr(7);
+        cfg += line + "\r\n";
+      }
       fixture::WriteBytes(doorDir_ + "/VOK_USER.CFG", cfg);
     }
   }
