@@ -3,26 +3,29 @@
 //
 // Which connection stands behind port p (COM p+1) is read at Init from the
 // environment variable FOSSIL_COM<p+1> (link_setting.h): standard input and
-// output, a descriptor the board left open or a serial device, with telnet
-// and UTF-8 on the wire when asked. FOSSIL_STALL_SECONDS is how long output
+// output, a descriptor the board left open, a serial device or a TCP
+// connection to a board waiting for the door, with telnet and UTF-8 on the
+// wire when asked. FOSSIL_STALL_SECONDS is how long output
 // may stand still while the driver waits for room before the caller counts as
 // gone.
 //
 // Output collects in a transmit buffer and leaves in blocks: when the buffer
 // is full (16 KB) and when the kit flushes it before a wait, so that a long
 // display costs one system call per block, not one per piece; every 4 KB of
-// it the connection is looked at for the caller's keys. Input is read
-// in blocks into a receive buffer that holds it already decoded (telnet
-// commands removed, UTF-8 turned back into CP437). Between waits the
-// connection is looked at only when the last wait saw input on it, after a
-// block has left, or after a while without a look (host ReadGate's rule), so
-// that the kit's key polls between pieces of output cost no system call. A terminal is put in raw mode and
-// an output descriptor the driver does not own is made non-blocking; both are
-// put back at Deinit and at exit. Port 255 is the session without a caller.
+// it the connection is looked at for the caller's keys. Input is read in
+// blocks into a receive buffer that holds it already decoded (telnet commands
+// removed, UTF-8 turned back into CP437). Between waits the connection is
+// looked at only when the last wait saw input on it, after output has left,
+// or after a while without a look (host ReadGate's rule), so that the kit's
+// key polls between pieces of output cost no system call. A terminal is put
+// in raw mode and an output descriptor the driver does not own is made
+// non-blocking; both are put back at Deinit and at exit. Port 255 is the
+// session without a caller.
 #include "platform/linux_link.h"
 
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -38,6 +41,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -58,6 +62,7 @@ constexpr int kStatusWaitMs = 10;             // one wait of a caller polling fo
 constexpr std::int64_t kRefreshMs = ReadGate::kStaleMs;  // longest time between looks at the connection
 constexpr unsigned kModemCheckMs = 1000;      // a modem line's carrier is looked at this often
 constexpr std::size_t kEncodeChunk = 256;     // bytes encoded at a time for telnet or UTF-8
+constexpr int kConnectTimeoutMs = 10000;      // a board waiting for the door to connect back
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -328,11 +333,43 @@ void RestoreAllAtExit() {
   for (auto& [port, p] : linuxLink.ports) RestoreTerminal(p);
 }
 
-bool DescriptorOpen(int fd) { return ::fcntl(fd, F_GETFL) != -1; }
+bool DescriptorOpen(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFL) != -1; }
 
 bool IsSocket(int fd) {
   struct stat st{};
-  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Connects to a board that waits for the door on address:port; the
+// descriptor, or -1 when no address of it answers within the time bound.
+int ConnectTcp(const std::string& address, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
+    if (r != 0 && errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int err = 0;
+      socklen_t len = sizeof err;
+      do {
+        r = ::poll(&p, 1, kConnectTimeoutMs);
+      } while (r < 0 && errno == EINTR);
+      r = r == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 0 : -1;
+    }
+    if (r != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(found);
+  return fd;
 }
 
 // Opens the connection a setting names; false when it names nothing usable.
@@ -352,6 +389,13 @@ bool OpenConnection(LinkPort& p) {
         ::close(fd);
         return false;
       }
+      p.in = p.out = fd;
+      p.ownsFd = true;
+      return true;
+    }
+    case LinkKind::kTcp: {
+      int fd = ConnectTcp(p.setting.address, p.setting.port);
+      if (fd < 0) return false;
       p.in = p.out = fd;
       p.ownsFd = true;
       return true;
@@ -612,6 +656,10 @@ class LinuxLinkImpl final : public Link {
 };
 
 }  // namespace
+
+bool DescriptorIsOpen(int fd) { return DescriptorOpen(fd); }
+
+bool DescriptorIsSocket(int fd) { return IsSocket(fd); }
 
 bool LinkUsesStdio(std::uint16_t port) {
   if (port == kNoPort) return false;

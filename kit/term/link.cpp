@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "kit/core/board_images.h"
 #include "kit/core/console.h"
-#include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
 #include "platform/host.h"
 #include "platform/serial_driver.h"
@@ -32,12 +30,9 @@ void NoteSent(std::size_t n) {
 
 void SetPort(std::uint16_t p) { RemoteLink.FossilPort = p; }
 
-void FossilInit() {
-  if (NoPort()) return;
-  if (host::CurrentLink().Init(RemoteLink.FossilPort) != host::kFossilSignature) {
-    std::cout << "Unable to initialize fossil driver!!\r\n" << "\x07\x07\x07" << std::flush;
-    Halt(0);
-  }
+bool FossilInit() {
+  if (NoPort()) return true;
+  return host::CurrentLink().Init(RemoteLink.FossilPort) == host::kFossilSignature;
 }
 
 void FossilDeinit() {

@@ -73,6 +73,18 @@ TEST_F(WaitDeadlineTest, TheEarliestDeadlineOfTheSession) {
   }
 }
 
+TEST_F(WaitDeadlineTest, AnOpenSequenceFromTheCallerIsGivenUpInTime) {
+  // ESC [ 1 came 5 ticks ago and nothing since: the wait ends when the
+  // sequence is given up, not at the next minute, so that a later byte
+  // cannot join it.
+  KeyInput.remoteSequence.Feed('[');
+  KeyInput.remoteSequence.Feed('1');
+  KeyInput.remoteSequenceTick = kNow - 5;
+  EXPECT_EQ(NextDeadline(), kNow - 5 + kRemoteSequenceGiveUpTicks);
+  KeyInput.remoteSequence.Reset();
+  EXPECT_EQ(NextDeadline(), kNow + 1092);
+}
+
 TEST_F(WaitDeadlineTest, TheWaitBlocksUntilTheDeadlineOrForInput) {
   const unsigned before = clock.waits;
   ReleaseTimeSlice();

@@ -26,6 +26,8 @@ struct Outcome {
   std::vector<std::uint8_t> params;
   int paramIndex = 0;
   bool inEscape = false;
+  int callerCursor = 0;  // what the kit knows of the caller's cursor
+  bool sgrBold = false, sgrBright = false;
 };
 
 class OutputRunsTest : public testing_output::OutputTest {
@@ -50,6 +52,9 @@ class OutputRunsTest : public testing_output::OutputTest {
     o.params.assign(LocalAnsi.EscParams.begin(), LocalAnsi.EscParams.end());
     o.paramIndex = LocalAnsi.EscParamIndex;
     o.inEscape = LocalAnsi.AnsiInEscape;
+    o.callerCursor = static_cast<int>(Terminal.callerCursor);
+    o.sgrBold = LocalAnsi.sgrBold;
+    o.sgrBright = LocalAnsi.sgrBrightColour;
     TearDown();
     return o;
   }
@@ -81,6 +86,9 @@ TEST_F(OutputRunsTest, RunsAndSingleBytesLeaveTheSame) {
       {"art in the window above the status bar", Art(2, 20000), Caller::kAnsi, true},
       {"art to an AVATAR caller", Art(3, 8000), Caller::kAvatar},
       {"lines that wrap and scroll", std::string(3000, 'x') + "\r\n" + std::string(200, '\xdb')},
+      {"a line that ends in the last column", "\x1b[5;75H" + std::string(6, 'v') + "\x1b[1mw" + std::string(86, 'u')},
+      {"text that stops in the last column", "\x1b[5;75H" + std::string(6, 'v')},
+      {"text that stops in the last column, then a line end", "\x1b[5;75H" + std::string(86, 'v') + "\r\n"},
       {"a parameter past 255 ends the sequence", "a\x1b[256mb\x1b[1;300Hc"},
       {"four digits", "\x1b[0007mx\x1b[00031my"},
       {"a [ inside a sequence starts it again", "\x1b[1[33mz"},
@@ -89,8 +97,10 @@ TEST_F(OutputRunsTest, RunsAndSingleBytesLeaveTheSame) {
       {"a sequence cut off at the end", "abc\x1b[1;3"},
       {"many parameters", "\x1b[" + std::string(150, ';') + "31mz"},
       {"colour codes and macro bytes between the art", "\x1b[1;31mA`F14:B``C\x06" "D\x1b[0mE`b1:F"},
-      {"AVATAR commands between", "\x1b[31mx\x16\x01\x1ey\x0cz\x19\xb0\x05w"},
-      {"insert mode from AVATAR", "abcdef\x16\x08\x01\x02\x16\x09XYZ\x1b[1mQ"},
+      {"AVATAR commands between", "\x1b[31mx\x16\x01\x1ey\x0cz\x19\xb0\x05w", Caller::kAvatar},
+      {"insert mode from AVATAR", "abcdef\x16\x08\x01\x02\x16\x09XYZ\x1b[1mQ", Caller::kAvatar},
+      {"AVATAR's bytes as glyphs to an ANSI caller", "\x1b[31mx\x16y\x0cz\x19w"},
+      {"sequences that are not ours", "\x1b[38;5;208mA\x1b[38:2::1:2:3mB\x1b[4:3mC\x1b[>1cD\x1b[1 qE"},
       {"controls", "a\x07" "b\x08" "c\rd\ne\x1b[Af\x1b[2Dg"},
   };
   for (const Case& c : cases) {
@@ -106,6 +116,9 @@ TEST_F(OutputRunsTest, RunsAndSingleBytesLeaveTheSame) {
     EXPECT_EQ(runs.params, bytes.params);
     EXPECT_EQ(runs.paramIndex, bytes.paramIndex);
     EXPECT_EQ(runs.inEscape, bytes.inEscape);
+    EXPECT_EQ(runs.callerCursor, bytes.callerCursor);
+    EXPECT_EQ(runs.sgrBold, bytes.sgrBold);
+    EXPECT_EQ(runs.sgrBright, bytes.sgrBright);
   }
   SetUp();
 }
