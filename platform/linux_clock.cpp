@@ -153,7 +153,9 @@ class LinuxClockImpl final : public Clock {
     ++watches.epoch;
     watches.knowsNothing = r < 0;
     wakeRequested = 0;
-    if (r > 0 && watches.wakeRead >= 0 && (p[0].revents & POLLIN)) DrainWakePipe();
+    // The pipe's byte of a wake-up that interrupted the wait, or came just
+    // before it, must not end the next one.
+    if (watches.wakeRead >= 0 && (r < 0 || (r > 0 && (p[0].revents & POLLIN)))) DrainWakePipe();
   }
 
   unsigned MsUntilTick(std::uint32_t tick) override {
