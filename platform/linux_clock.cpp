@@ -161,10 +161,11 @@ class LinuxClockImpl final : public Clock {
   unsigned MsUntilTick(std::uint32_t tick) override {
     // Tick t begins (t - 1) / rate seconds after the start; a millisecond
     // more, so that the wait never ends just before it.
-    // Counting on the coarse clock, one of its steps more: by then it too
-    // has passed the tick.
+    // Counting on the coarse clock, two of its steps more: by then it too
+    // has passed the tick (it lags by up to a step and a half). Should it
+    // lag further, the next waits are of a millisecond until it has.
     if (tick <= Ticks()) return 0;
-    double at = start_ + static_cast<double>(tick - 1) / rate_ + coarse_;
+    double at = start_ + static_cast<double>(tick - 1) / rate_ + 2 * coarse_;
     double left = (at - MonotonicSeconds()) * 1000.0;
     if (left <= 0) return 1;
     return static_cast<unsigned>(std::ceil(left)) + 1;

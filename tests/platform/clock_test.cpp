@@ -102,15 +102,23 @@ TEST_F(ClockTest, ALimitAskedForHoldsForTheNextWaitOnly) {
   EXPECT_GE(Waited(40), 0.04);
 }
 
-TEST_F(ClockTest, AWaitToATicksStartReachesTheTick) {
+TEST_F(ClockTest, WaitsToATicksStartReachTheTick) {
+  // The ticks come from a clock that may lag the wait's a little: waits to
+  // the tick's start reach it, with at most a few short ones more.
   host::Clock& clock = host::LinuxClock();
   for (int i = 0; i < 3; ++i) {
     const std::uint32_t next = clock.Ticks() + 1;
-    const unsigned ms = clock.MsUntilTick(next);
-    EXPECT_LE(ms, 100u);
-    host::LimitNextWait(ms);
-    clock.WaitForInput(host::kWaitForever);
+    EXPECT_LE(clock.MsUntilTick(next), 100u);
+    const double t0 = Seconds();
+    int waits = 0;
+    while (clock.Ticks() < next && waits < 1000) {
+      host::LimitNextWait(clock.MsUntilTick(next));
+      clock.WaitForInput(host::kWaitForever);
+      ++waits;
+    }
     EXPECT_GE(clock.Ticks(), next);
+    EXPECT_LE(waits, 20) << "the waits spin";
+    EXPECT_LT(Seconds() - t0, 2.0);
   }
   EXPECT_EQ(clock.MsUntilTick(clock.Ticks()), 0u);
 }
