@@ -75,7 +75,7 @@ class NoEraseFiles final : public host::Files {
  public:
   host::Files& f = host::LinuxFiles();
   int Open(std::string_view p, std::uint8_t m, host::FileHandle& o) override { return f.Open(p, m, o); }
-  int Create(std::string_view p, host::FileHandle& o) override { return f.Create(p, o); }
+  int Create(std::string_view p, host::FileHandle& o, host::FileOwner w) override { return f.Create(p, o, w); }
   int OpenAppend(std::string_view p, host::FileHandle& o) override { return f.OpenAppend(p, o); }
   int Read(host::FileHandle h, void* b, std::size_t n, std::size_t& g) override { return f.Read(h, b, n, g); }
   int Write(host::FileHandle h, const void* b, std::size_t n) override { return f.Write(h, b, n); }
@@ -84,7 +84,7 @@ class NoEraseFiles final : public host::Files {
   int Size(host::FileHandle h, std::int64_t& s) override { return f.Size(h, s); }
   int Sync(host::FileHandle h) override { return f.Sync(h); }
   int Close(host::FileHandle h) override { return f.Close(h); }
-  int Erase(std::string_view) override { return host::kAccessDenied; }
+  int Erase(std::string_view, host::FileOwner) override { return host::kAccessDenied; }
   bool Exists(std::string_view p, std::uint8_t a) override { return f.Exists(p, a); }
   int GetCurrentDir(std::string& o) override { return f.GetCurrentDir(o); }
   int ChangeDir(std::string_view p) override { return f.ChangeDir(p); }
