@@ -66,6 +66,22 @@ void DetectBbs() {
   }
 }
 
+namespace {
+
+// The node's monitor socket; when it cannot be made the log says why, so
+// that the sysop knows why the monitor finds nothing.
+void StartMonitor() {
+  const std::string path = host::MonitorSocketPath();
+  std::string why;
+  if (host::StartMonitorServer(path, &why)) {
+    AddPreWaitHook(host::ServiceMonitors);
+    return;
+  }
+  WriteLog("No monitor socket at " + path + ": " + why + ".");
+}
+
+}  // namespace
+
 void OpenLink() {
   if (Session.LocalMode || ExitInfo.User().Name().empty()) return;
   SetPort(static_cast<std::uint16_t>(Session.ComPort - 1));
@@ -106,8 +122,7 @@ void DoorStart() {
   if (DoorStartInfo.AttachTerminal &&
       (Session.LocalMode || !host::LinkUsesStdio(static_cast<std::uint16_t>(Session.ComPort - 1))))
     host::AttachLocalTerminal(0, 1);
-  if (DoorStartInfo.AttachTerminal && host::StartMonitorServer(host::MonitorSocketPath()))
-    AddPreWaitHook(host::ServiceMonitors);
+  if (DoorStartInfo.AttachTerminal) StartMonitor();
   OpenLink();
   InstallDoorDevice();
   SessionTick();
