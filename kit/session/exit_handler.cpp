@@ -83,6 +83,12 @@ void InstallKitSignals() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // A board that started the door with these blocked still ends it by them;
+  // one already pending is taken now.
+  sigset_t ends;
+  sigemptyset(&ends);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&ends, sig);
+  sigprocmask(SIG_UNBLOCK, &ends, nullptr);
 }
 
 void CheckSignals() {
@@ -141,7 +147,9 @@ void ExitHandler() {
 }
 
 int RunKitProgram(std::string_view argv0, void (*doorMain)()) {
-  ResetExitState();
+  // A signal that came before (KitMain's handlers are in place from its
+  // first line) still ends the session at its first clock step.
+  KitExit = ExitState{};
   try {
     KitInit(argv0);
     doorMain();
@@ -160,8 +168,8 @@ int RunKitProgram(std::string_view argv0, void (*doorMain)()) {
 }
 
 int KitMain(int argc, char** argv, void (*doorMain)()) {
+  InstallKitSignals();  // before anything else: no signal may meet the default action
   InstallLocalOutput();
-  InstallKitSignals();
   host::SetCellSource([] { return static_cast<const std::uint8_t*>(console::Cells()); });
   host::InstallScreenCapture();
   AddPreWaitHook(host::ServiceCaptureRequest);
