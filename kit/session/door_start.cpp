@@ -123,6 +123,12 @@ void DoorStart() {
       (Session.LocalMode || !host::LinkUsesStdio(static_cast<std::uint16_t>(Session.ComPort - 1))))
     host::AttachLocalTerminal(0, 1);
   if (DoorStartInfo.AttachTerminal) StartMonitor();
+  if (!Session.LocalMode && ExitInfo.User().Name().empty()) {
+    // A caller on a line without a name: no link is opened for nobody, and
+    // the first clock step would take that for a lost carrier.
+    std::cout << " \xfe EXITINFO.BBS names no caller, halting !\r\n" << std::flush;
+    Halt(0);
+  }
   OpenLink();
   InstallDoorDevice();
   SessionTick();

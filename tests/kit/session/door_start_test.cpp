@@ -27,6 +27,11 @@ TEST_F(StartTest, FailuresShowTheirMessageAndEndWithCodeZero) {
       {"no exitinfo", "config.place=node\n",
        [](fixture::TempBoard& b) { std::filesystem::remove(b.node + "/EXITINFO.BBS"); },
        "\xfe Error opening EXITINFO.BBS! (READ)", true},
+      // A remote session whose EXITINFO.BBS has no caller's name: no link can
+      // be opened for nobody, and the end is no lost carrier.
+      {"no caller's name",
+       "config.place=node\nexitinfo.baud=2400\nuser.name=\nlanguage.1.name=English\nlanguage.1.file=ENGLISH.RAL\n", nullptr,
+       " \xfe EXITINFO.BBS names no caller, halting !", true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -37,6 +42,7 @@ TEST_F(StartTest, FailuresShowTheirMessageAndEndWithCodeZero) {
     EXPECT_EQ(Screen(), c.screen);
     EXPECT_EQ(Session.KitActive, c.active);
     EXPECT_EQ(link.inits, 0);
+    EXPECT_EQ(Log().find("Carrier lost."), std::string::npos) << Log();
     TearDown();
   }
 }
