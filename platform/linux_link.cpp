@@ -4,9 +4,11 @@
 // Which connection stands behind port p (COM p+1) is read at Init from the
 // environment variable FOSSIL_COM<p+1> (link_setting.h): standard input and
 // output, a descriptor the board left open or a serial device, with telnet
-// and UTF-8 on the wire when asked. FOSSIL_STALL_SECONDS is how long output
-// may stand still while the driver waits for room before the caller counts as
-// gone.
+// and UTF-8 on the wire when asked. FOSSIL_STALL_SECONDS is the stall
+// window: output that has been waiting that long and moved less than 1% of
+// the line rate within the last window counts as stalled, and the caller as
+// gone. Once the session is ending (EndOutputWithin), every wait for output
+// ends by one deadline, and what is still queued then is dropped.
 //
 // Output collects in a transmit buffer and leaves in blocks; input is read in
 // blocks into a receive buffer that holds it already decoded (telnet commands
@@ -16,6 +18,7 @@
 #include "platform/linux_link.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -26,7 +29,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <deque>
+#include <limits>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -46,6 +52,12 @@ constexpr std::size_t kTxCapacity = 4096;     // transmit buffer, in wire bytes
 constexpr std::size_t kRxCapacity = 1024;     // receive buffer, in decoded bytes
 constexpr std::size_t kReadBlock = 512;       // most bytes taken by one read
 constexpr int kStatusWaitMs = 10;             // one wait of a caller polling for empty output
+constexpr std::int64_t kDrainBuckets = 32;    // the stall window is counted in this many pieces
+constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+
+// The ending deadline (monotonic ms): set from a signal handler, so a lock-free atomic.
+std::atomic<std::int64_t> outputDeadline{kNoDeadline};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -75,14 +87,22 @@ struct LinkPort {
 
   std::vector<std::uint8_t> tx;   // wire bytes not yet written, from txHead
   std::size_t txHead = 0;
-  std::int64_t lastDrain = 0;     // when output last left, or the buffer filled from empty
+  std::int64_t backlogSince = -1;  // since when the transmit buffer has held output, -1 empty
+  struct Drained {
+    std::int64_t bucket;          // NowMs() / drainBucketMs
+    std::size_t bytes;            // bytes that left within it
+  };
+  std::deque<Drained> drained;    // output that left within the last stall window
+  std::int64_t drainBucketMs = 1000;
+  std::uint32_t callRate = 0;     // bits per second the board reported, 0 unknown
+  std::uint32_t deviceRate = 0;   // bits per second of a terminal line, 0 none
+  bool dropping = false;          // past the ending deadline: output is discarded
   std::array<std::uint8_t, kRxCapacity> rx{};  // decoded bytes, rxHead..rxTail
   std::size_t rxHead = 0, rxTail = 0;
 
   std::int64_t lastRefresh = 0;   // when Status last looked at the connection
   bool stale = true;              // the next Status must look again
   bool sentSinceStatus = true;    // Send ran since the last Status
-  std::int64_t outputWaitSince = -1;  // Status polling for empty output since, -1 none
 
   TelnetState tn;
   WireUtf8Decoder u8;
@@ -105,24 +125,70 @@ std::size_t RxWaiting(const LinkPort& p) { return p.rxTail - p.rxHead; }
 
 bool Carrier(const LinkPort& p) { return !p.lost && !p.dtrLow && (!p.modemLines || p.cd); }
 
-void LoseCarrier(LinkPort& p) {
-  p.lost = true;
+void ClearTx(LinkPort& p) {
   p.tx.clear();
   p.txHead = 0;
+  p.backlogSince = -1;
+}
+
+void LoseCarrier(LinkPort& p) {
+  p.lost = true;
+  ClearTx(p);
+}
+
+// Past the ending deadline what is queued is dropped, and so is every later
+// byte: the exit steps go on whatever the caller does.
+bool EndingTimeUp(LinkPort& p) {
+  if (!p.dropping) {
+    if (NowMs() < outputDeadline.load(std::memory_order_relaxed)) return false;
+    p.dropping = true;
+  }
+  ClearTx(p);
+  if (p.tty) ::tcflush(p.out, TCOFLUSH);
+  p.deviceQueue = 0;
+  return true;
+}
+
+// How long a wait may last before the ending deadline, at most capMs.
+int UntilDeadline(int capMs) {
+  std::int64_t left = outputDeadline.load(std::memory_order_relaxed) - NowMs();
+  if (left < 1) return 0;
+  return left < capMs ? static_cast<int>(left) : capMs;
+}
+
+// Notes bytes that left, in the bucket of now; buckets older than the stall
+// window go.
+void NoteDrained(LinkPort& p, std::size_t n) {
+  std::int64_t now = NowMs();
+  std::int64_t bucket = now / p.drainBucketMs;
+  if (!p.drained.empty() && p.drained.back().bucket == bucket) p.drained.back().bytes += n;
+  else p.drained.push_back({bucket, n});
+  while (!p.drained.empty() && (p.drained.front().bucket + 1) * p.drainBucketMs <= now - p.stallMs)
+    p.drained.pop_front();
 }
 
 // Appends wire bytes, without escaping, to the transmit buffer.
 void QueueRaw(LinkPort& p, const std::uint8_t* b, std::size_t n) {
   if (p.lost) return;
+  if (p.dropping) return;
   if (TxPending(p) == 0) {
     p.tx.clear();
     p.txHead = 0;
-    p.lastDrain = NowMs();
+    if (p.backlogSince < 0) p.backlogSince = NowMs();
   } else if (p.txHead > 0 && p.tx.size() + n > kTxCapacity) {
     p.tx.erase(p.tx.begin(), p.tx.begin() + static_cast<std::ptrdiff_t>(p.txHead));
     p.txHead = 0;
   }
   p.tx.insert(p.tx.end(), b, b + n);
+}
+
+// Bytes the connection itself still holds for the peer (a terminal's output
+// queue, a socket's unsent or unread bytes, a pipe's contents); 0 when it
+// cannot tell.
+int ConnectionQueued(const LinkPort& p) {
+  int q = 0;
+  unsigned long request = p.tty ? TIOCOUTQ : p.outSocket ? SIOCOUTQ : FIONREAD;
+  return ::ioctl(p.out, request, &q) == 0 && q > 0 ? q : 0;
 }
 
 // Writes what the descriptor takes now; a failed write is the caller gone.
@@ -133,7 +199,7 @@ void FlushNow(LinkPort& p) {
     ssize_t w = p.outSocket ? ::send(p.out, b, n, MSG_NOSIGNAL | MSG_DONTWAIT) : ::write(p.out, b, n);
     if (w > 0) {
       p.txHead += static_cast<std::size_t>(w);
-      p.lastDrain = NowMs();
+      NoteDrained(p, static_cast<std::size_t>(w));
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
@@ -143,6 +209,9 @@ void FlushNow(LinkPort& p) {
   if (TxPending(p) == 0) {
     p.tx.clear();
     p.txHead = 0;
+    // The backlog lasts while the connection still holds output for the
+    // peer: a trickle that empties our buffer into it does not end it.
+    if (p.backlogSince >= 0 && ConnectionQueued(p) == 0) p.backlogSince = -1;
   }
 }
 
@@ -251,30 +320,51 @@ void Refresh(LinkPort& p) {
   }
 }
 
-// Has output stood still longer than the stall bound, counted from since?
-bool Stalled(const LinkPort& p, std::int64_t since) {
-  std::int64_t from = p.lastDrain > since ? p.lastDrain : since;
-  return NowMs() - from >= p.stallMs;
+// The least output that must leave within one stall window: 1% of the line
+// rate (the slower of the board's rate for the call and the line's own), or
+// a single byte when no rate is known.
+std::size_t LeastMoved(const LinkPort& p) {
+  std::uint32_t rate = p.callRate;
+  if (p.deviceRate != 0 && (rate == 0 || p.deviceRate < rate)) rate = p.deviceRate;
+  // rate / 10 bytes a second (start, 8 data and stop bits), 1% of it over the window.
+  std::int64_t bytes = static_cast<std::int64_t>(rate) * (p.stallMs / 1000) / 10 / 100;
+  return bytes > 1 ? static_cast<std::size_t>(bytes) : 1;
+}
+
+// Stalled: output has been waiting for a whole stall window and less than
+// the least it must move left within it, so a trickle does not hold a
+// connection that has stopped reading.
+bool Stalled(const LinkPort& p) {
+  std::int64_t now = NowMs();
+  if (p.backlogSince < 0 || now - p.backlogSince < p.stallMs) return false;
+  std::size_t moved = 0;
+  for (const auto& d : p.drained)
+    if ((d.bucket + 1) * p.drainBucketMs > now - p.stallMs) moved += d.bytes;
+  return moved < LeastMoved(p);
 }
 
 // Waits until the transmit buffer has room for need bytes (kTxCapacity: until
-// it is empty). Output that stands still for the stall bound is the caller
-// gone: the bytes are dropped. False when the caller is gone.
+// it is empty). Stalled output is the caller gone: the bytes are dropped.
+// Past the ending deadline the queue is dropped instead. False when the
+// bytes are not to be queued.
 bool WaitForRoom(LinkPort& p, std::size_t need) {
-  std::int64_t start = NowMs();
   for (;;) {
     FlushNow(p);
     if (p.lost) return false;
     if (TxPending(p) + need <= kTxCapacity) return true;
-    if (Stalled(p, start)) {
+    if (EndingTimeUp(p)) return false;
+    if (Stalled(p)) {
       LoseCarrier(p);
       return false;
     }
-    std::int64_t from = p.lastDrain > start ? p.lastDrain : start;
-    std::int64_t left = p.stallMs - (NowMs() - from);
     // Input is taken meanwhile, so a peer that waits for us to read before
-    // it reads again cannot lock both sides.
-    PollConnection(p, static_cast<int>(left < 1000 ? (left < 1 ? 1 : left) : 1000), true, true);
+    // it reads again cannot lock both sides. A signal ends the poll early.
+    // It ends by the ending deadline, and when the stall rule may next hold:
+    // the backlog a whole window old, then as each piece of it passes.
+    std::int64_t untilWindow = p.backlogSince + p.stallMs - NowMs();
+    std::int64_t next = untilWindow > 0 ? untilWindow : p.drainBucketMs;
+    int waitMs = UntilDeadline(next < 1000 ? static_cast<int>(next) : 1000);
+    PollConnection(p, waitMs < 1 ? 1 : waitMs, true, true);
   }
 }
 
@@ -300,6 +390,18 @@ void RestoreTerminal(LinkPort& p) {
 // At exit the terminals are given back as they were found.
 void RestoreAllAtExit() {
   for (auto& [port, p] : linuxLink.ports) RestoreTerminal(p);
+}
+
+// The bits per second of a terminal speed, 0 for none known.
+std::uint32_t BitsPerSecond(speed_t speed) {
+  static const std::pair<speed_t, std::uint32_t> kSpeeds[] = {
+      {B300, 300},       {B600, 600},       {B1200, 1200},     {B2400, 2400},     {B4800, 4800},
+      {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+      {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+  };
+  for (const auto& [s, bps] : kSpeeds)
+    if (s == speed) return bps;
+  return 0;
 }
 
 bool DescriptorOpen(int fd) { return ::fcntl(fd, F_GETFL) != -1; }
@@ -347,6 +449,7 @@ void SetUpConnection(LinkPort& p) {
     int bits = 0;
     p.modemLines = ::ioctl(p.in, TIOCMGET, &bits) == 0;
     if (p.modemLines) p.cd = (bits & TIOCM_CD) != 0;
+    p.deviceRate = BitsPerSecond(::cfgetospeed(&p.savedTermios));
   }
   if (!p.outSocket && !p.ownsFd) {
     int fl = ::fcntl(p.out, F_GETFL);
@@ -387,8 +490,9 @@ std::uint16_t OpenLinkPort(std::uint16_t port) {
     linuxLink.exitHookInstalled = true;
   }
   p.stallMs = static_cast<std::int64_t>(StallSeconds()) * 1000;
+  p.drainBucketMs = p.stallMs / kDrainBuckets > 100 ? p.stallMs / kDrainBuckets : 100;
   p.tx.reserve(kTxCapacity);
-  p.lastDrain = p.lastRefresh = NowMs();
+  p.lastRefresh = NowMs();
   LinkPort& q = linuxLink.ports.emplace(port, std::move(p)).first->second;
   SetUpConnection(q);
   WatchDescriptor(q.in);
@@ -412,14 +516,12 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
   // the caller waits for the output to leave, so wait here a little rather
   // than let it spin.
   bool pending = TxPending(p) > 0 || p.deviceQueue > 0;
-  if (pollingAgain && pending && Carrier(p)) {
-    std::int64_t now = NowMs();
-    if (p.outputWaitSince < 0) p.outputWaitSince = now;
-    PollConnection(p, kStatusWaitMs, true, true);
-    if (TxPending(p) > 0 && Stalled(p, p.outputWaitSince)) LoseCarrier(p);
+  if (pending && EndingTimeUp(p)) {
+    pending = false;
+  } else if (pollingAgain && pending && Carrier(p)) {
+    PollConnection(p, UntilDeadline(kStatusWaitMs), true, true);
+    if (TxPending(p) > 0 && Stalled(p)) LoseCarrier(p);
     Refresh(p);
-  } else if (!pending) {
-    p.outputWaitSince = -1;
   }
   std::uint16_t w = 0;
   if (Carrier(p)) w |= link_status::kCarrier;
@@ -433,7 +535,7 @@ void LinkSend(std::uint16_t port, const std::uint8_t* bytes, std::size_t n) {
   if (!pp) return;
   LinkPort& p = *pp;
   p.sentSinceStatus = true;
-  p.outputWaitSince = -1;
+  if (p.dropping) return;
   std::uint8_t wire[4];
   for (std::size_t i = 0; i < n; ++i) {
     if (!Carrier(p)) return;  // no caller: the bytes are dropped
@@ -476,8 +578,7 @@ void LinkSetDtr(std::uint16_t port, bool on) {
   int bit = TIOCM_DTR;
   if (p.modemLines && ::ioctl(p.in, TIOCMBIC, &bit) == 0) {
     p.dtrLow = true;
-    p.tx.clear();
-    p.txHead = 0;
+    ClearTx(p);
     return;
   }
   if (p.inSocket) ::shutdown(p.in, SHUT_RDWR);
@@ -488,8 +589,7 @@ void LinkSetDtr(std::uint16_t port, bool on) {
 void LinkPurge(std::uint16_t port) {
   LinkPort* p = OpenPort(port);
   if (!p) return;
-  p->tx.clear();
-  p->txHead = 0;
+  ClearTx(*p);
   if (p->tty) ::tcflush(p->out, TCOFLUSH);
   p->stale = true;
 }

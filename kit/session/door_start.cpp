@@ -86,6 +86,8 @@ void OpenLink() {
   if (Session.LocalMode || ExitInfo.User().Name().empty()) return;
   SetPort(static_cast<std::uint16_t>(Session.ComPort - 1));
   FossilInit();
+  // The call's rate is the line rate the driver's stall rule measures by.
+  host::SetCallRate(RemoteLink.FossilPort, ExitInfo.BaudRate());
 }
 
 void DoorStart() {

@@ -38,8 +38,16 @@ namespace {
 // of the kit's own: the run time's "unhandled exception".
 constexpr int kUnhandledException = 217;
 
-void OnHangup(int) { KitSignals.Hangup = 1; }
-void OnTerminate(int sig) { KitSignals.Terminate = sig; }
+// The session ends: output waits are bounded from this moment, also for a
+// wait the signal interrupts.
+void OnHangup(int) {
+  KitSignals.Hangup = 1;
+  LimitEndingOutput();
+}
+void OnTerminate(int sig) {
+  KitSignals.Terminate = sig;
+  LimitEndingOutput();
+}
 
 // Runs one exit step. A halt inside it ends the step only; a run-time error
 // ends the step, is logged, and becomes the exit code unless one is set.
@@ -110,6 +118,9 @@ void ExitHandler() {
   // output polled the keys) leaves standard output bad; with its badbit
   // exception the exit path's own writes would then throw past every step.
   std::cout.clear();
+  // After a run-time error (or a signal) nobody may be reading: the last
+  // output gets its bounded time and no more.
+  if (KitExit.ErrorAddressSet || KitSignals.Hangup || KitSignals.Terminate) LimitEndingOutput();
   if (Session.KitActive) {
     // The bar goes, but EXITINFO.BBS keeps the page that showed.
     Step([] {

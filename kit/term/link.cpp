@@ -8,11 +8,15 @@
 #include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
 #include "platform/host.h"
+#include "platform/linux_link.h"
 #include "platform/serial_driver.h"
 
 RemoteLinkState RemoteLink;
 
-void ResetRemoteLink() { RemoteLink = RemoteLinkState{}; }
+void ResetRemoteLink() {
+  RemoteLink = RemoteLinkState{};
+  host::ClearOutputDeadline();
+}
 
 namespace {
 bool NoPort() { return RemoteLink.FossilPort == 255; }
@@ -93,3 +97,5 @@ void FlushLinkOutput() {
   if (NoPort()) return;
   host::CurrentLink().Flush(RemoteLink.FossilPort);
 }
+
+void LimitEndingOutput() { host::EndOutputWithin(kEndingOutputMs); }

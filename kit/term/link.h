@@ -34,3 +34,12 @@ void SetDtr(bool on);
 // Hands buffered output to the connection without waiting (every key poll
 // and before every wait).
 void FlushLinkOutput();
+
+// How long output may still take to leave once the session is ending.
+constexpr unsigned kEndingOutputMs = 2000;
+
+// The session is ending (a signal, a run-time error, the time limit,
+// inactivity): from now on every wait for output to leave gets
+// kEndingOutputMs together, after which what is still queued is dropped and
+// the exit steps go on, whatever the caller does. Safe in a signal handler.
+void LimitEndingOutput();
