@@ -607,6 +607,21 @@ void LinkFlush(std::uint16_t port) {
   p->stale = true;
 }
 
+// A serial device is not watched: another descriptor of it held here could
+// be the last one closed, and that would hang up the line.
+int LinkHangupDescriptor(std::uint16_t port) {
+  if (port == kNoPort) return -1;
+  if (LinkPort* p = OpenPort(port)) return p->ownsFd ? -1 : p->in;
+  std::optional<LinkSetting> s = PortSetting(port);
+  if (!s) return -1;
+  switch (s->kind) {
+    case LinkKind::kStdio: return DescriptorOpen(STDIN_FILENO) ? STDIN_FILENO : -1;
+    case LinkKind::kDescriptor: return DescriptorOpen(s->fd) ? s->fd : -1;
+    case LinkKind::kDevice: return -1;
+  }
+  return -1;
+}
+
 class LinuxLinkImpl final : public Link {
  public:
   std::uint16_t Init(std::uint16_t port) override { return OpenLinkPort(port); }
@@ -620,9 +635,26 @@ class LinuxLinkImpl final : public Link {
   void Purge(std::uint16_t port) override { LinkPurge(port); }
   void Break(std::uint16_t port, bool on) override { LinkBreak(port, on); }
   void Flush(std::uint16_t port) override { LinkFlush(port); }
+  int HangupDescriptor(std::uint16_t port) override { return LinkHangupDescriptor(port); }
 };
 
 }  // namespace
+
+void EndOutputWithin(unsigned ms) {
+  std::int64_t deadline = NowMs() + ms;
+  std::int64_t current = outputDeadline.load();
+  while (deadline < current && !outputDeadline.compare_exchange_weak(current, deadline)) {
+  }
+}
+
+void ClearOutputDeadline() {
+  outputDeadline.store(kNoDeadline);
+  for (auto& [port, p] : linuxLink.ports) p.dropping = false;
+}
+
+void SetCallRate(std::uint16_t port, std::uint32_t bitsPerSecond) {
+  if (LinkPort* p = OpenPort(port)) p->callRate = bitsPerSecond;
+}
 
 bool LinkUsesStdio(std::uint16_t port) {
   if (port == kNoPort) return false;

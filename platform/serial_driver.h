@@ -35,6 +35,13 @@ class Link {
   // Hands what the transmit buffer holds to the connection without waiting
   // for a slow peer; called on every key poll and before every wait.
   virtual void Flush(std::uint16_t port) = 0;
+  // The descriptor on which the caller's hanging up shows while another
+  // program has the connection (it is watched, never read), whether or not
+  // the port is open; -1 when there is none to watch.
+  virtual int HangupDescriptor(std::uint16_t port) {
+    (void)port;
+    return -1;
+  }
 };
 
 Link& CurrentLink();
