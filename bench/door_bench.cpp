@@ -8,6 +8,7 @@
 //   door_bench bytes                 bytes a scripted session sends the caller
 //                                    in ANSI and in AVATAR, and the cursor moves
 //                                    and colour changes that could be shorter
+//                                    (DOOR_BENCH_STREAMS=DIR keeps both streams)
 //
 // Each run gets a fresh board from make_board (beside this program, like
 // vok_user and its display files) in a scratch directory. A caller is a
@@ -810,6 +811,11 @@ int Bytes() {
   Session(false, users, ansi2);
   Session(true, users, avatar2);
   const bool same = ansi == ansi2 && avatar == avatar2;
+  // DOOR_BENCH_STREAMS=DIR keeps the two streams, to compare builds byte by byte.
+  if (const char* dir = std::getenv("DOOR_BENCH_STREAMS")) {
+    std::ofstream(fs::path(dir) / "session.ans", std::ios::binary) << ansi;
+    std::ofstream(fs::path(dir) / "session.avt", std::ios::binary) << avatar;
+  }
   std::printf("| Phase | ANSI bytes | AVATAR bytes |\n|---|---|---|\n");
   std::size_t ta = 0, tv = 0;
   for (std::size_t i = 0; i < pa.size() && i < pv.size(); ++i) {

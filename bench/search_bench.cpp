@@ -12,9 +12,6 @@
 // warming run, with the file in the page cache for both.
 //
 //   search_bench [RUNS]     Markdown for BENCHMARKS.md on standard output
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,47 +19,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "bench/discard_link.h"
-#include "door/door_reset.h"
-#include "kit/session/kit_reset.h"
-#include "door/config.h"
-#include "door/search.h"
-#include "door/user_file.h"
-#include "door/user_info.h"
-#include "kit/session/drop_files.h"
-#include "kit/session/key_input.h"
-#include "kit/core/runtime.h"
-#include "kit/session/session_clock.h"
-#include "kit/core/session_state.h"
-#include "kit/core/console.h"
-#include "kit/term/link.h"
-#include "kit/term/local_ansi.h"
-#include "kit/term/local_avatar.h"
-#include "kit/term/remote_sequences.h"
-#include "kit/term/text_device.h"
-#include "platform/serial_driver.h"
-#include "tests/support/fakes.h"
+#include "bench/search_rig.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::DoorRig;
+using bench::GrepSeconds;
+using bench::Median;
 
 std::string UserName(int i) {
   char name[36];
@@ -83,75 +52,6 @@ void WriteUsers(const fs::path& file, int n) {
     out.write(reinterpret_cast<const char*>(rec.data()), static_cast<std::streamsize>(rec.size()));
   }
 }
-
-// Seconds from fork to exit of grep -c TEXT FILE, its output discarded.
-double GrepSeconds(const std::string& text, const fs::path& file) {
-  const double t0 = Now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    setenv("LC_ALL", "C", 1);
-    execlp("grep", "grep", "-c", text.c_str(), file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (!WIFEXITED(st) || WEXITSTATUS(st) > 1) {
-    std::fprintf(stderr, "search_bench: grep failed\n");
-    std::exit(1);
-  }
-  return Now() - t0;
-}
-
-// A live door session on fakes, ready for the door's screens.
-struct DoorRig {
-  fakes::FakeClock clock;
-  fakes::FakeKeyboard keyboard;
-  fakes::RecordingScreen screen;
-  DiscardLink link;
-  host::ScopedHost<host::Clock> g1{clock};
-  host::ScopedHost<host::Keyboard> g2{keyboard};
-  host::ScopedHost<host::Screen> g3{screen};
-  host::ScopedLink g4{link};
-
-  explicit DoorRig(const fs::path& dir) {
-    ResetKit();
-    ResetDoor();
-    ExitInfo.SetStatusPage(10);
-    ExitInfo.SetTimeLimit(1000);
-    ExitInfo.User().SetSecurity(10);
-    Session.KitActive = true;
-    Session.LocalMode = false;
-    Terminal.AnsiMode = true;
-    SetPort(0);
-    DoorConfig.BbsPath = dir.c_str();
-    DoorConfig.PrivateLevel = 100;
-    DoorConfig.ListColour = 7;
-    InstallDoorDevice();
-    OpenUserFile();
-  }
-  ~DoorRig() {
-    CloseUserFile();
-    RestoreLocalOutput();
-    Session.KitActive = false;
-  }
-
-  // Runs one of the door's screens; the clock's idle minutes are forgotten
-  // first, so that no run meets the inactivity limit.
-  double Time(const std::function<void()>& screenCall) {
-    KeyInput.InactivityTicks = 0;
-    KeyInput.InactivityMark = 0;
-    const double t0 = Now();
-    try {
-      screenCall();
-    } catch (const ProgramHalt&) {
-      std::fprintf(stderr, "search_bench: the door stopped\n");
-      std::exit(1);
-    }
-    return Now() - t0;
-  }
-};
 
 struct Row {
   int users;

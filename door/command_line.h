@@ -7,10 +7,19 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 struct DoorOptionsState {
   bool Help = false;     // --help: print the usage and end
   bool Version = false;  // --version: print the version and end
+  std::string DropFile;  // -D, --dropfile PATH: the session's drop file
+  int SocketFd = -1;     // -H, --socket FD: the caller's descriptor, -1 for none
+  int Node = 0;          // -N, --node NODE: 1-255 when the drop file names none; 0 unset
+  bool Local = false;    // -L, --local: a local session without a caller
+  std::string LogPath;   // --log PATH: the log file
+  std::string Connect;   // --connect HOST:PORT: the board to connect back to
+  bool Utf8 = false;     // --utf8: the caller's link carries UTF-8
+  std::string Users;     // --users PATH: the user base, in place of VOK_USER.CFG's line 1
 };
 
 extern DoorOptionsState DoorOptions;

@@ -127,7 +127,7 @@ struct ConfigReader {
   }
 };
 
-// The six lines into DoorConfig.
+// The lines into DoorConfig.
 void ReadLines(ConfigReader& r) {
   std::int32_t n = 0;
   DoorConfig.BbsPath = r.Line();
@@ -142,6 +142,7 @@ void ReadLines(ConfigReader& r) {
   n = 0;
   r.Number(n);
   DoorConfig.ListStyle = static_cast<std::int16_t>(n);
+  DoorConfig.UserBase = r.Line();
 }
 
 }  // namespace
@@ -156,7 +157,7 @@ void ReadConfig() {
   host::Files& files = host::CurrentFiles();
   host::FileHandle f = host::kNoFile;
   CheckIo(files.Open(KitDirs.ProgramDir + "VOK_USER.CFG", host::open_mode::kRead, f));
-  // Read as far as line 6 ends, a block at a time; nothing after it is read.
+  // Read as far as line 7 ends, a block at a time; nothing after it is read.
   ConfigReader r;
   r.file = f;
   try {

@@ -1,5 +1,5 @@
-// The door's own configuration file, VOK_USER.CFG: six text lines read once
-// at start-up and never written.
+// The door's own configuration file, VOK_USER.CFG: six text lines and an
+// optional seventh, read once at start-up and never written.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,8 @@
 
 #include "util/pstring.h"
 
-// VOK_USER.CFG, six text lines, read once at start-up and never written.
+// VOK_USER.CFG, six text lines and an optional seventh, read once at
+// start-up and never written.
 struct DoorConfiguration {
   String BbsPath;                 // directory of USERS.BBS, no trailing backslash
   std::int32_t PrivateLevel = 0;  // security level that sees the private fields
@@ -15,6 +16,9 @@ struct DoorConfiguration {
   std::int16_t ListColour = 0;    // colour of the list rows; low 8 bits count
   String HiddenText;              // shown in place of a private field
   std::int16_t ListStyle = 0;     // 1 side bars, 2 pulsing title, else none
+  // Line 7, optional: the kind of user base line 1 names (RA, SYNCHRONET,
+  // ENIGMA, MYSTIC or TABLE); empty: told by what line 1 names.
+  String UserBase;
 };
 
 extern DoorConfiguration DoorConfig;

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "adapters/session_adapter.h"
 #include "door/browse.h"
+#include "door/command_line.h"
 #include "door/config.h"
 #include "door/door_text.h"
 #include "door/list_screen.h"
@@ -47,10 +49,25 @@ namespace {
   Halt(0);
 }
 
+// Start-up reads another board's drop file through the board adapter, as
+// the command line asks.
+void UseBoardAdapter() {
+  AdapterOptions& o = SessionAdapter.Options;
+  o.DropFile = DoorOptions.DropFile;
+  o.SocketFd = DoorOptions.SocketFd;
+  o.Node = DoorOptions.Node;
+  o.Local = DoorOptions.Local;
+  o.LogPath = DoorOptions.LogPath;
+  o.Connect = DoorOptions.Connect;
+  o.Utf8 = DoorOptions.Utf8;
+  InstallSessionAdapter();
+}
+
 }  // namespace
 
 void DoorMain() {
   DetectMultitasker();
+  UseBoardAdapter();
   DoorStart();
   if (!FileExists(KitDirs.ProgramDir + "VOK_USER.CFG"))
     MissingFile(KitDirs.ProgramDir, "VOK_USER.CFG not found!..");
@@ -63,8 +80,10 @@ void DoorMain() {
   WriteLog("  [\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]  ");
   ShowStatusBar(10);
   ReadConfig();
-  if (!FileExists(DoorConfig.BbsPath + "\\USERS.BBS"))
-    MissingFile(DoorConfig.BbsPath, "\\USERS.BBS not found!..");
+  // USERS.BBS, or the board's own user base that VOK_USER.CFG or --users
+  // names; the error line names the file looked for.
+  std::string tried;
+  if (!UserBaseThere(tried)) MissingFile(tried, " not found!..");
   DoorClrScr();
   OpenUserFile();
   if (UserList.PageCount == 0) UserList.PageCount = 1;

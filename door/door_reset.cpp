@@ -1,6 +1,8 @@
 // Every reset of the door, in one place.
 #include "door/door_reset.h"
 
+#include "adapters/session_adapter.h"
+#include "adapters/user_source.h"
 #include "door/browse.h"
 #include "door/command_line.h"
 #include "door/config.h"
@@ -13,9 +15,11 @@ void ResetDoor() {
   ResetDoorOptions();
   ResetDoorConfig();
   ResetUserList();
+  ResetUserSource();
   ResetBar();
   ResetPressEnter();
   ResetSearch();
   ResetRecordScan();
   ResetUserInfo();
+  ResetSessionAdapter();
 }

@@ -9,7 +9,6 @@
 #include "door/door_text.h"
 #include "door/list_screen.h"
 #include "door/press_enter.h"
-#include "kit/core/runtime.h"
 #include "kit/services/line_input.h"
 #include "kit/session/key_input.h"
 #include "kit/term/remote_sequences.h"
@@ -41,17 +40,7 @@ void ReadBlock(std::int32_t first) {
   if (first < 0 || first >= UserList.RecordCount) return;
   const std::int32_t count =
       std::min<std::int32_t>(kScanBlockRecords, UserList.RecordCount - first);
-  host::Files& files = host::CurrentFiles();
-  CheckIo(files.Seek(UserList.UserFile, static_cast<std::int64_t>(first) * kUserRecordSize));
-  const std::size_t want = static_cast<std::size_t>(count) * kUserRecordSize;
-  std::size_t have = 0;
-  while (have < want) {
-    std::size_t got = 0;
-    CheckIo(files.Read(UserList.UserFile, RecordScan.Bytes.data() + have, want - have, got));
-    if (got == 0) break;  // the file shrank since it was opened
-    have += got;
-  }
-  RecordScan.Count = static_cast<std::int32_t>(have / kUserRecordSize);
+  RecordScan.Count = ReadUserRecords(first, count, RecordScan.Bytes.data());
 }
 
 }  // namespace

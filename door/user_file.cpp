@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "door/command_line.h"
 #include "door/config.h"
+#include "door/door_entry.h"
 #include "kit/core/runtime.h"
+#include "kit/services/log.h"
 
 UserListState UserList;
 
@@ -20,33 +23,55 @@ UserView Slot(int n) {
 
 bool SlotEmpty(int n) { return Slot(n).Name().empty(); }
 
+void ChooseUserBase() {
+  UserBaseFamily family = UserBaseFamily::kDetect;
+  if (!DoorConfig.UserBase.empty() && !ParseUserBaseFamily(DoorConfig.UserBase, family))
+    WriteLog("VOK_USER.CFG: line 7 names no kind of user base (RA, SYNCHRONET, ENIGMA, MYSTIC, TABLE); "
+             "the kind is told by line 1");
+  const std::string location = DoorOptions.Users.empty() ? DoorConfig.BbsPath.str() : DoorOptions.Users;
+  UserList.Base = LocateUserBase(location, family);
+  UserList.BaseChosen = true;
+}
+
+bool UserBaseThere(std::string& tried) {
+  if (!UserList.BaseChosen) ChooseUserBase();
+  tried = UserList.Base.path;
+  if (UserList.Base.kind == UserBaseKind::kRa) return FileExists(tried);
+  return OpenUserSource(UserList.Base);
+}
+
 void OpenUserFile() {
   host::Files& files = host::CurrentFiles();
-  CloseUserFile();
-  CheckIo(files.Open(DoorConfig.BbsPath + "\\USERS.BBS", host::open_mode::kRead, UserList.UserFile));
-  std::int64_t size = 0;
-  CheckIo(files.Size(UserList.UserFile, size));
-  // A trailing partial record is not a record.
-  std::int64_t n = size / static_cast<std::int64_t>(kUserRecordSize);
+  if (UserList.UserFile != host::kNoFile) files.Close(UserList.UserFile);
+  UserList.UserFile = host::kNoFile;
+  if (!UserList.BaseChosen) ChooseUserBase();
+  std::int64_t n = 0;
+  if (UserList.Base.kind == UserBaseKind::kRa) {
+    CheckIo(files.Open(UserList.Base.path, host::open_mode::kRead, UserList.UserFile));
+    std::int64_t size = 0;
+    CheckIo(files.Size(UserList.UserFile, size));
+    // A trailing partial record is not a record.
+    n = size / static_cast<std::int64_t>(kUserRecordSize);
+  } else {
+    if (!UserSource.open && !OpenUserSource(UserList.Base)) RunError(host::kFileNotFound);
+    n = UserSourceCount();
+  }
   UserList.RecordCount = static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX));
   UserList.PageCount = UserList.RecordCount / kPageSlots;
   if (UserList.PageCount * kPageSlots != UserList.RecordCount) ++UserList.PageCount;
 }
 
 void CloseUserFile() {
+  CloseUserSource();
   if (UserList.UserFile == host::kNoFile) return;
   host::CurrentFiles().Close(UserList.UserFile);
   UserList.UserFile = host::kNoFile;
 }
 
-namespace {
-
-// Reads count whole records from record first into slots from slot; the
-// number of whole records that arrived.
-int ReadRecords(std::int32_t first, int count, int slot) {
+int ReadUserRecords(std::int32_t first, int count, std::uint8_t* dest) {
+  if (UserList.Base.kind != UserBaseKind::kRa) return ReadUserSource(first, count, dest);
   host::Files& files = host::CurrentFiles();
   CheckIo(files.Seek(UserList.UserFile, static_cast<std::int64_t>(first) * kUserRecordSize));
-  std::uint8_t* dest = Slot(slot).Data();
   std::size_t want = static_cast<std::size_t>(count) * kUserRecordSize;
   std::size_t have = 0;
   while (have < want) {
@@ -61,15 +86,13 @@ int ReadRecords(std::int32_t first, int count, int slot) {
   return whole;
 }
 
-}  // namespace
-
 void LoadPage(std::int32_t first, std::int32_t last) {
   ClearPage();
   if (first < 0 || first >= UserList.RecordCount || last < first) return;
   std::int64_t end = std::min<std::int64_t>({static_cast<std::int64_t>(last) + 1,
                                              UserList.RecordCount,
                                              static_cast<std::int64_t>(first) + kPageSlots});
-  ReadRecords(first, static_cast<int>(end - first), 1);
+  ReadUserRecords(first, static_cast<int>(end - first), Slot(1).Data());
 }
 
 void ClearPage() {
@@ -78,5 +101,5 @@ void ClearPage() {
 
 bool ReadRecord(std::int32_t r, int n) {
   if (r < 0 || r >= UserList.RecordCount) return false;
-  return ReadRecords(r, 1, n) == 1;
+  return ReadUserRecords(r, 1, Slot(n).Data()) == 1;
 }

@@ -1,20 +1,29 @@
 // USERS.BBS, the board's user file: opened for reading only, counted, and
-// read eleven records at a time into the page buffer.
+// read eleven records at a time into the page buffer. Another board's user
+// base (adapters/user_source.h) takes its place when VOK_USER.CFG or the
+// command line names one; its records are read into the same buffer in the
+// same layout.
 //
-// Record numbers count from 0; record n starts at byte 1016 * n. Slots of
-// the page buffer count from 1 to 11. Record numbers and page arithmetic are
-// 32-bit, so files of more than 32767 users page like any other.
+// Record numbers count from 0; record n of USERS.BBS starts at byte
+// 1016 * n. Slots of the page buffer count from 1 to 11. Record numbers and
+// page arithmetic are 32-bit, so files of more than 32767 users page like
+// any other.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "adapters/user_source.h"
 #include "platform/host.h"
 #include "util/user_record.h"
 
 constexpr int kPageSlots = 11;
 
 struct UserListState {
+  // The user base: chosen once, from VOK_USER.CFG and the command line.
+  bool BaseChosen = false;
+  UserBaseChoice Base;
   host::FileHandle UserFile = host::kNoFile;  // USERS.BBS, open from OpenUserFile
   std::int32_t RecordCount = 0;               // whole records in the file
   std::int32_t PageCount = 0;                 // pages of 11 records, rounded up
@@ -34,8 +43,19 @@ UserView Slot(int n);
 // True when slot n holds no record (its Name is empty).
 bool SlotEmpty(int n);
 
-// Opens DoorConfig.BbsPath + "\USERS.BBS" for reading and sets RecordCount
-// and PageCount. A failure is a run-time error.
+// Chooses the user base: the place is VOK_USER.CFG's line 1, or --users;
+// its kind is what line 7 names, or told by that place. USERS.BBS is
+// DoorConfig.BbsPath + "\USERS.BBS", as ever.
+void ChooseUserBase();
+
+// True when the chosen user base can be read: USERS.BBS can be opened for
+// reading, any other base is opened and learnt. tried gets the file's path
+// for the error line.
+bool UserBaseThere(std::string& tried);
+
+// Opens the user base for reading (USERS.BBS, or the other base already
+// opened by UserBaseThere) and sets RecordCount and PageCount. A failure is
+// a run-time error.
 void OpenUserFile();
 
 void CloseUserFile();
@@ -49,3 +69,7 @@ void ClearPage();
 
 // Reads record r into slot n; false when r is not a whole record of the file.
 bool ReadRecord(std::int32_t r, int n);
+
+// Reads up to count records from record first into the record images at
+// dest; the number of whole records that arrived (fewer only at the end).
+int ReadUserRecords(std::int32_t first, int count, std::uint8_t* dest);

@@ -42,3 +42,31 @@ users=$(f USERS.BBS)
 { printf '\0\0'; cat "$users"; head -c 500 "$users"; } >"$c/user_file/partial"
 { printf '\001\006Johnny'; cat "$users"; } >"$c/user_file/handle-search"
 { printf '\140\002oe'; cat "$users"; } >"$c/user_file/pages"
+# Other boards' drop files, from the shared board fixtures when they are
+# there: the first byte chooses the name (0 DOOR32.SYS, 1 DOOR.SYS,
+# 2 DORINFO1.DEF, 3 a name that says nothing) and the options (4 -L, 8 -N 5,
+# 16 --utf8).
+boards="$top/../shared/fixtures/boards/dropfiles"
+if [ -d "$boards" ]; then
+  b="$c/board_drop_file"
+  mkdir -p "$b"
+  { printf '\0'; cat "$boards/synchronet-3.22a/native-socket/DOOR32.SYS"; } >"$b/synchronet-door32"
+  { printf '\0'; cat "$boards/enigma-0.5.0-beta/node1/door32.sys"; } >"$b/enigma-door32"
+  { printf '\1'; cat "$boards/mystic-1.10a38/linux/DOOR.SYS"; } >"$b/mystic-doorsys"
+  { printf '\1'; cat "$boards/synchronet-3.22a/dos/DOOR.SYS"; } >"$b/synchronet-doorsys"
+  { printf '\2'; cat "$boards/synchronet-3.22a/native-socket/DORINFO1.DEF"; } >"$b/synchronet-dorinfo"
+  { printf '\012'; cat "$boards/enigma-0.5.0-beta/node3/DORINFO3.DEF"; } >"$b/enigma-dorinfo-node"
+  { printf '\007'; cat "$boards/mystic-1.10a38/linux-DOS-switch/DOOR.SYS"; } >"$b/content-doorsys-local"
+fi
+# Other boards' user bases after a selector byte (0 user.tab, 1 user.dat,
+# 2 Mystic users.dat, 3 a table; bit 2 repeats the bytes): the first users
+# of the host boards' fixtures, when they are beside the tree, and tables.
+mkdir -p "$c/user_source"
+fx="$top/../shared/fixtures/boards"
+if [ -d "$fx" ]; then
+  { printf '\0'; head -c 5000 "$fx/synchronet/v3.22a-user.tab/user.tab"; } >"$c/user_source/user-tab"
+  { printf '\1'; head -c 5004 "$fx/synchronet/v3.19b-user.dat/user.dat"; } >"$c/user_source/user-dat"
+  { printf '\2'; head -c 7680 "$fx/mystic-1.10a38/users.dat"; } >"$c/user_source/mystic"
+fi
+printf '\3name\thandle\tlocation\tbirth_date\tlast_call\tcalls\nJ\303\274rgen M\303\274ller\tBlitz\tM\303\274nchen\t1975-11-03\t2026-12-20T18:02:00Z\t412\nAnn\t\t\t07/04/76\t\t\r\n' >"$c/user_source/table"
+printf '\7handle\tname\nHnd\tUser\n' >"$c/user_source/table-repeated"

@@ -174,6 +174,10 @@ Screen& HeadlessScreen();
 // Environment variables (RA, COMSPEC, the host layer's own settings).
 std::optional<std::string> GetEnv(std::string_view name);
 
+// The path of the running program's file as the system knows it
+// (/proc/self/exe: symbolic links resolved); empty when it cannot tell.
+std::string ExecutablePath();
+
 // Installs a fake for the lifetime of the guard.
 template <class Service>
 class ScopedHost;

@@ -15,6 +15,38 @@ bool ConsumePrefix(std::string_view& s, std::string_view prefix) {
   return true;
 }
 
+constexpr std::string_view kLoopback = "127.0.0.1";
+
+// "PORT", "HOST:PORT" or "[V6]:PORT" into r; false when it is none of them.
+bool ParseTcpTarget(std::string_view s, LinkSetting& r) {
+  std::string_view address = kLoopback, port = s;
+  if (!s.empty() && s.front() == '[') {
+    std::size_t close = s.find(']');
+    if (close == std::string_view::npos || close == 1 || s.substr(close + 1, 1) != ":") return false;
+    address = s.substr(1, close - 1);
+    port = s.substr(close + 2);
+  } else if (std::size_t colon = s.rfind(':'); colon != std::string_view::npos) {
+    address = s.substr(0, colon);
+    port = s.substr(colon + 1);
+    // A bare IPv6 address would be cut at its last colon: brackets are asked for.
+    if (address.empty() || address.find(':') != std::string_view::npos) return false;
+  }
+  for (char c : address)
+    if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '[' || c == ']') return false;
+  std::optional<int> n = ParseDecimal(port, 1, 65535);
+  if (!n) return false;
+  r.kind = LinkKind::kTcp;
+  r.address = std::string(address);
+  r.port = *n;
+  return true;
+}
+
+// The setting of ports whose variable is unset.
+struct DefaultPortState {
+  LinkSetting setting;  // stdio
+};
+DefaultPortState defaultPort;
+
 }  // namespace
 
 std::optional<LinkSetting> ParseLinkSetting(std::string_view s) {
@@ -28,6 +60,8 @@ std::optional<LinkSetting> ParseLinkSetting(std::string_view s) {
     if (!fd) return std::nullopt;
     r.kind = LinkKind::kDescriptor;
     r.fd = *fd;
+  } else if (ConsumePrefix(s, "tcp:")) {
+    if (!ParseTcpTarget(s, r)) return std::nullopt;
   } else if (!s.empty() && s[0] == '/') {
     r.kind = LinkKind::kDevice;
     r.path = std::string(s);
@@ -43,8 +77,13 @@ std::string LinkSettingName(std::uint16_t port) {
 
 std::optional<LinkSetting> PortSetting(std::uint16_t port) {
   std::optional<std::string> v = GetEnv(LinkSettingName(port));
-  return ParseLinkSetting(v ? *v : std::string("stdio"));
+  if (!v) return defaultPort.setting;
+  return ParseLinkSetting(*v);
 }
+
+void SetDefaultPortSetting(const LinkSetting& setting) { defaultPort.setting = setting; }
+
+void ResetDefaultPortSetting() { defaultPort = DefaultPortState{}; }
 
 int ParseStallSeconds(std::optional<std::string_view> value) {
   std::optional<int> n = value ? ParseDecimal(*value, 1, INT_MAX) : std::nullopt;

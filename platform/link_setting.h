@@ -6,6 +6,11 @@
 //   fd:N       descriptor N, a socket or terminal the board left open; N is
 //              decimal digits only (ParseDecimal), at most INT_MAX
 //   /dev/...   a serial device: any absolute path, opened by the driver
+//   tcp:PORT, tcp:HOST:PORT
+//              a TCP connection the driver makes to a board that waits for the
+//              door to connect back; PORT alone is this machine (127.0.0.1),
+//              any other host only when named; an IPv6 address goes in
+//              brackets ("tcp:[::1]:5000"); PORT is 1 to 65535
 // The connection may be prefixed by "telnet:" (telnet is spoken on it) and, in
 // front of everything, by "utf8:" (CP437 inside, UTF-8 on the wire), as in
 // "utf8:telnet:fd:3": each prefix at most once and in that order. Anything
@@ -23,12 +28,14 @@
 
 namespace host {
 
-enum class LinkKind : std::uint8_t { kStdio, kDescriptor, kDevice };
+enum class LinkKind : std::uint8_t { kStdio, kDescriptor, kDevice, kTcp };
 
 struct LinkSetting {
   LinkKind kind = LinkKind::kStdio;
   int fd = -1;          // kDescriptor: the descriptor
   std::string path;     // kDevice: the device's path
+  std::string address;  // kTcp: the host to connect to
+  int port = 0;         // kTcp: its port
   bool telnet = false;  // telnet is spoken on the connection
   bool utf8 = false;    // UTF-8 on the wire, CP437 inside
 
@@ -41,8 +48,16 @@ std::optional<LinkSetting> ParseLinkSetting(std::string_view value);
 // The variable that holds port's setting: "FOSSIL_COM1" for port 0.
 std::string LinkSettingName(std::uint16_t port);
 
-// Port's setting as the environment gives it ("stdio" when unset).
+// Port's setting as the environment gives it; when its variable is unset,
+// the default set by SetDefaultPortSetting ("stdio" until one is set).
 std::optional<LinkSetting> PortSetting(std::uint16_t port);
+
+// The setting of every port whose FOSSIL_COM<n> is unset: start-up puts here
+// the connection the board handed the door (a socket, a board to connect
+// back to); the variable still overrides it.
+void SetDefaultPortSetting(const LinkSetting& setting);
+// Back to "stdio".
+void ResetDefaultPortSetting();
 
 constexpr int kDefaultStallSeconds = 30;
 

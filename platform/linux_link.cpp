@@ -3,12 +3,13 @@
 //
 // Which connection stands behind port p (COM p+1) is read at Init from the
 // environment variable FOSSIL_COM<p+1> (link_setting.h): standard input and
-// output, a descriptor the board left open or a serial device, with telnet
-// and UTF-8 on the wire when asked. FOSSIL_STALL_SECONDS is the stall
-// window: output that has been waiting that long and moved less than 1% of
-// the line rate within the last window counts as stalled, and the caller as
-// gone. Once the session is ending (EndOutputWithin), every wait for output
-// ends by one deadline, and what is still queued then is dropped.
+// output, a descriptor the board left open, a serial device or a TCP
+// connection to a board waiting for the door, with telnet and UTF-8 on the
+// wire when asked. FOSSIL_STALL_SECONDS is the stall window: output that has
+// been waiting that long and moved less than 1% of the line rate within the
+// last window counts as stalled, and the caller as gone. Once the session is
+// ending (EndOutputWithin), every wait for output ends by one deadline, and
+// what is still queued then is dropped.
 //
 // Output collects in a transmit buffer and leaves in blocks; input is read in
 // blocks into a receive buffer that holds it already decoded (telnet commands
@@ -19,6 +20,7 @@
 
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -36,6 +38,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -52,6 +55,7 @@ constexpr std::size_t kTxCapacity = 4096;     // transmit buffer, in wire bytes
 constexpr std::size_t kRxCapacity = 1024;     // receive buffer, in decoded bytes
 constexpr std::size_t kReadBlock = 512;       // most bytes taken by one read
 constexpr int kStatusWaitMs = 10;             // one wait of a caller polling for empty output
+constexpr int kConnectTimeoutMs = 10000;      // a board waiting for the door to connect back
 constexpr std::int64_t kDrainBuckets = 32;    // the stall window is counted in this many pieces
 constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
 
@@ -404,11 +408,43 @@ std::uint32_t BitsPerSecond(speed_t speed) {
   return 0;
 }
 
-bool DescriptorOpen(int fd) { return ::fcntl(fd, F_GETFL) != -1; }
+bool DescriptorOpen(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFL) != -1; }
 
 bool IsSocket(int fd) {
   struct stat st{};
-  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Connects to a board that waits for the door on address:port; the
+// descriptor, or -1 when no address of it answers within the time bound.
+int ConnectTcp(const std::string& address, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
+    if (r != 0 && errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int err = 0;
+      socklen_t len = sizeof err;
+      do {
+        r = ::poll(&p, 1, kConnectTimeoutMs);
+      } while (r < 0 && errno == EINTR);
+      r = r == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 0 : -1;
+    }
+    if (r != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(found);
+  return fd;
 }
 
 // Opens the connection a setting names; false when it names nothing usable.
@@ -428,6 +464,13 @@ bool OpenConnection(LinkPort& p) {
         ::close(fd);
         return false;
       }
+      p.in = p.out = fd;
+      p.ownsFd = true;
+      return true;
+    }
+    case LinkKind::kTcp: {
+      int fd = ConnectTcp(p.setting.address, p.setting.port);
+      if (fd < 0) return false;
       p.in = p.out = fd;
       p.ownsFd = true;
       return true;
@@ -611,13 +654,14 @@ void LinkFlush(std::uint16_t port) {
 // be the last one closed, and that would hang up the line.
 int LinkHangupDescriptor(std::uint16_t port) {
   if (port == kNoPort) return -1;
-  if (LinkPort* p = OpenPort(port)) return p->ownsFd ? -1 : p->in;
+  if (LinkPort* p = OpenPort(port)) return p->setting.kind == LinkKind::kDevice ? -1 : p->in;
   std::optional<LinkSetting> s = PortSetting(port);
   if (!s) return -1;
   switch (s->kind) {
     case LinkKind::kStdio: return DescriptorOpen(STDIN_FILENO) ? STDIN_FILENO : -1;
     case LinkKind::kDescriptor: return DescriptorOpen(s->fd) ? s->fd : -1;
-    case LinkKind::kDevice: return -1;
+    case LinkKind::kDevice:
+    case LinkKind::kTcp: return -1;  // a connection of the driver's own, closed with the port
   }
   return -1;
 }
@@ -639,6 +683,10 @@ class LinuxLinkImpl final : public Link {
 };
 
 }  // namespace
+
+bool DescriptorIsOpen(int fd) { return DescriptorOpen(fd); }
+
+bool DescriptorIsSocket(int fd) { return IsSocket(fd); }
 
 void EndOutputWithin(unsigned ms) {
   std::int64_t deadline = NowMs() + ms;

@@ -1,7 +1,7 @@
 // What the kit may ask or tell the Linux serial driver beyond the FOSSIL
-// calls: whether a port is the program's own standard input and output, the
-// call's rate for the stall rule, and the bound on output waits once the
-// session is ending.
+// calls: at start-up, whether a port is the program's own standard input and
+// output and what a descriptor is; the call's rate for the stall rule; and
+// the bound on output waits once the session is ending.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,17 @@ namespace host {
 // unset) is the program's own standard input and output, so the local console
 // must not draw on that terminal. False for port 255.
 bool LinkUsesStdio(std::uint16_t port);
+
+// What start-up may ask of a descriptor a board says it left open: whether
+// it is open at all, and whether it is a socket (fstat).
+bool DescriptorIsOpen(int fd);
+bool DescriptorIsSocket(int fd);
+
+// True when descriptor fd is the connection set for the port: the same open
+// file as the descriptor of "fd:N", the device of a device path, or, for
+// stdio, standard input or output. False for port 255, a setting that names
+// nothing and a descriptor that is not open.
+bool LinkUsesDescriptor(std::uint16_t port, int fd);
 
 // The session is ending (a signal, a run-time error, the time limit,
 // inactivity): from now on the driver's waits for output to leave (for room

@@ -3,6 +3,7 @@
 // sequences to PC keys, and the screen capture file.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/local_terminal.h"
 #include "util/cp437.h"
+#include "util/key_sequences.h"
 
 namespace host {
 namespace {
@@ -59,9 +61,18 @@ void AppendNumber(std::string& out, int n) {
   while (len > 0) out += buf[--len];
 }
 
+volatile sig_atomic_t terminalDrawn = 0;   // something was drawn since attaching
+volatile sig_atomic_t resizePending = 0;   // SIGWINCH arrived since the size was read
+
 // ---------------------------------------------------------------------------
 // The screen: the last frame drawn, and what the terminal's cursor and
 // colours are known to be.
+//
+// A terminal smaller than 80x25 shows what fits and never lets a row scroll
+// or run into the next: the columns past its width are left out, and the
+// rows that fit above its last row are drawn, with a one-line notice of the
+// size needed on that last row. The size is read at attaching and again
+// after SIGWINCH; a new size redraws the whole screen.
 class TerminalScreen final : public Screen {
  public:
   int fd = -1;
@@ -70,9 +81,12 @@ class TerminalScreen final : public Screen {
     fd = outFd;
     frameValid_ = false;
     cursorKnown_ = attrKnown_ = false;
+    ReadSize();
   }
 
   void Present(const std::uint8_t* cells, int cursorX, int cursorY) override {
+    if (resizePending) TakeResize();
+    const int rows = ShownRows(), cols = ShownCols();
     std::string out;
     out.reserve(frameValid_ ? 256 : 8192);
     bool drew = false;
@@ -80,12 +94,16 @@ class TerminalScreen final : public Screen {
       out += "\x1b[?25l\x1b[0m\x1b[2J";
       attrKnown_ = cursorKnown_ = false;
       drew = true;
+      if (TooSmall()) DrawNotice(out);
     }
     for (int row = 0; row < kRows; ++row) {
       for (int col = 0; col < kCols; ++col) {
         std::size_t i = static_cast<std::size_t>(row * kCols + col) * 2;
         std::uint8_t ch = cells[i], attr = cells[i + 1];
         if (frameValid_ && frame_[i] == ch && frame_[i + 1] == attr) continue;
+        frame_[i] = ch;
+        frame_[i + 1] = attr;
+        if (row >= rows || col >= cols) continue;  // kept for a larger size, not drawn
         if (!drew) {
           out += "\x1b[?25l";  // hidden while drawing, shown again below
           drew = true;
@@ -93,27 +111,98 @@ class TerminalScreen final : public Screen {
         if (!cursorKnown_ || row_ != row || col_ != col) MoveTo(out, row, col);
         if (!attrKnown_ || attr_ != attr) Sgr(out, attr);
         AppendUtf8(out, Cp437ToUnicode(ch));
-        frame_[i] = ch;
-        frame_[i + 1] = attr;
         // After the last column the terminal waits to wrap; move explicitly.
-        if (++col_ == kCols) cursorKnown_ = false;
+        if (++col_ == cols) cursorKnown_ = false;
       }
     }
     frameValid_ = true;
-    int cy = std::min(std::max(cursorY, 1), kRows) - 1;
-    int cx = std::min(std::max(cursorX, 1), kCols) - 1;
+    cursorX_ = cursorX;
+    cursorY_ = cursorY;
+    int cy = std::min(std::max(cursorY, 1), std::max(rows, 1)) - 1;
+    int cx = std::min(std::max(cursorX, 1), cols) - 1;
     if (!cursorKnown_ || row_ != cy || col_ != cx) MoveTo(out, cy, cx);
     if (drew) out += "\x1b[?25h";
     if (out.empty()) return;
     // One write of the whole diff; a failed one leaves the frame unknown so
     // that the next Present draws everything.
+    terminalDrawn = 1;
     if (!WriteAll(fd, out.data(), out.size())) frameValid_ = cursorKnown_ = attrKnown_ = false;
   }
 
-  void Beep() override { WriteAll(fd, "\a", 1); }
+  void Beep() override {
+    terminalDrawn = 1;
+    WriteAll(fd, "\a", 1);
+  }
   bool Attached() const override { return true; }
 
+  // After SIGWINCH: reads the size; a new one redraws the last frame whole.
+  // True when it redrew.
+  bool ServiceResize() {
+    if (!resizePending) return false;
+    if (!TakeResize() || !terminalDrawn) return false;
+    Present(frame_.data(), cursorX_, cursorY_);
+    return true;
+  }
+
+  // The row (1-based) below which the shell's prompt may follow: the last
+  // shown row with anything on it, the notice's row on a small terminal.
+  int LastUsedRow() const {
+    if (TooSmall()) return ShownRows() + 1;
+    for (int row = ShownRows(); row > 0; --row)
+      for (int col = 0; col < ShownCols(); ++col) {
+        std::size_t i = static_cast<std::size_t>((row - 1) * kCols + col) * 2;
+        if ((frame_[i] != ' ' && frame_[i] != 0) || (frame_[i + 1] & 0x70) != 0) return row;
+      }
+    return 1;
+  }
+
+  int TerminalRows() const { return termRows_; }
+  int TerminalCols() const { return termCols_; }
+
  private:
+  // The terminal's size; a terminal that tells none counts as 80x25.
+  void ReadSize() {
+    resizePending = 0;
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      termRows_ = ws.ws_row;
+      termCols_ = ws.ws_col;
+    } else {
+      termRows_ = kRows;
+      termCols_ = kCols;
+    }
+  }
+
+  // Reads the size after SIGWINCH; true when it changed (the frame is then
+  // drawn anew).
+  bool TakeResize() {
+    int rows = termRows_, cols = termCols_;
+    ReadSize();
+    if (rows == termRows_ && cols == termCols_) return false;
+    frameValid_ = cursorKnown_ = attrKnown_ = false;
+    return true;
+  }
+
+  bool TooSmall() const { return termRows_ < kRows || termCols_ < kCols; }
+  // Rows of the screen drawn: all 25, or those above the notice's row.
+  int ShownRows() const { return TooSmall() ? std::min(kRows, termRows_ - 1) : kRows; }
+  int ShownCols() const { return std::min(kCols, termCols_); }
+
+  // The notice on the row below the shown ones, cut to the terminal's width.
+  void DrawNotice(std::string& out) {
+    std::string text = " This screen needs 80x25; the terminal is ";
+    AppendNumber(text, termCols_);
+    text += 'x';
+    AppendNumber(text, termRows_);
+    text += ". ";
+    text.resize(static_cast<std::size_t>(ShownCols()), ' ');
+    MoveTo(out, ShownRows(), 0);
+    out += "\x1b[0;30;47m";
+    out += text;
+    attrKnown_ = false;
+    cursorKnown_ = false;
+  }
+
   void MoveTo(std::string& out, int row, int col) {  // CUP, 0-based arguments
     out += "\x1b[";
     AppendNumber(out, row + 1);
@@ -140,8 +229,10 @@ class TerminalScreen final : public Screen {
     attrKnown_ = true;
   }
 
-  std::array<std::uint8_t, kCellBytes> frame_{};  // the cells as last drawn
+  std::array<std::uint8_t, kCellBytes> frame_{};  // the cells as last presented
   bool frameValid_ = false;                       // frame_ is on the terminal
+  int cursorX_ = 1, cursorY_ = 1;                 // the cursor as last presented
+  int termRows_ = kRows, termCols_ = kCols;       // the terminal's size
   int row_ = 0, col_ = 0;                         // terminal cursor, 0-based
   bool cursorKnown_ = false;                      // row_/col_ are true
   std::uint8_t attr_ = 0;                         // terminal's current colours
@@ -150,27 +241,6 @@ class TerminalScreen final : public Screen {
 
 // ---------------------------------------------------------------------------
 // The keyboard: raw bytes decoded into PC key bytes.
-
-struct KeySequence {
-  std::string_view seq;  // the bytes after ESC
-  std::uint8_t scan;     // PC scan code of the extended key
-};
-
-// What xterm-like terminals and the Linux console send for the PC's keys.
-constexpr KeySequence kKeySequences[] = {
-    {"[A", 0x48}, {"[B", 0x50}, {"[C", 0x4D}, {"[D", 0x4B},  // cursor keys
-    {"OA", 0x48}, {"OB", 0x50}, {"OC", 0x4D}, {"OD", 0x4B},  //   application mode
-    {"[H", 0x47}, {"[F", 0x4F}, {"OH", 0x47}, {"OF", 0x4F},  // Home, End
-    {"[1~", 0x47}, {"[2~", 0x52}, {"[3~", 0x53},             // Home, Ins, Del
-    {"[4~", 0x4F}, {"[5~", 0x49}, {"[6~", 0x51},             // End, PgUp, PgDn
-    {"[7~", 0x47}, {"[8~", 0x4F},                            // Home, End (rxvt)
-    {"[11~", 0x3B}, {"[12~", 0x3C}, {"[13~", 0x3D}, {"[14~", 0x3E}, {"[15~", 0x3F},  // F1-F5
-    {"[17~", 0x40}, {"[18~", 0x41}, {"[19~", 0x42}, {"[20~", 0x43}, {"[21~", 0x44},  // F6-F10
-    {"OP", 0x3B}, {"OQ", 0x3C}, {"OR", 0x3D}, {"OS", 0x3E},  // F1-F4
-    {"[[A", 0x3B}, {"[[B", 0x3C}, {"[[C", 0x3D}, {"[[D", 0x3E}, {"[[E", 0x3F},  // Linux console F1-F5
-    {"[1;5D", 0x73}, {"[1;5C", 0x74},                        // Ctrl-Left, Ctrl-Right
-    {"[Z", 0x0F},                                            // Shift-Tab
-};
 
 // PC scan code of a letter key, for Alt+letter.
 std::uint8_t LetterScan(std::uint8_t letter) {
@@ -194,7 +264,7 @@ class TerminalKeyboard final : public Keyboard {
     fd = inFd;
     dead_ = false;
     state_ = kGround;
-    seq_.clear();
+    seq_.Reset();
     utf8_.Reset();
     keys_.clear();
     head_ = 0;
@@ -213,7 +283,7 @@ class TerminalKeyboard final : public Keyboard {
   }
 
  private:
-  enum State { kGround, kEsc, kCsi, kSs3, kLinuxFn };
+  enum State { kGround, kEsc, kSequence };
 
   // Reads what the terminal sent; a sequence left incomplete with nothing
   // more arriving is given up after the ESC timeout.
@@ -262,22 +332,11 @@ class TerminalKeyboard final : public Keyboard {
       Push(c);
   }
 
-  void Finish() {
-    for (const KeySequence& k : kKeySequences)
-      if (k.seq == seq_) {
-        PushExtended(k.scan);
-        break;
-      }
-    // An unknown complete sequence (a key the PC lacks) is dropped whole.
-    state_ = kGround;
-  }
-
   void Feed(std::uint8_t b) {
     switch (state_) {
       case kGround:
         if (b == 0x1B) {
           state_ = kEsc;
-          seq_.clear();
           utf8_.Reset();
         } else {
           Ordinary(b);
@@ -285,8 +344,9 @@ class TerminalKeyboard final : public Keyboard {
         return;
       case kEsc:
         if (b == '[' || b == 'O') {
-          seq_ = static_cast<char>(b);
-          state_ = b == '[' ? kCsi : kSs3;
+          seq_.Reset();
+          seq_.Feed(b);
+          state_ = kSequence;
         } else if (IsLetter(b)) {
           PushExtended(LetterScan(b));  // Alt+letter
           state_ = kGround;
@@ -298,28 +358,21 @@ class TerminalKeyboard final : public Keyboard {
           Ordinary(b);
         }
         return;
-      case kCsi:
-        seq_ += static_cast<char>(b);
-        if (seq_ == "[[") {
-          state_ = kLinuxFn;
-        } else if (b >= 0x40 && b <= 0x7E) {
-          Finish();
-        } else if (b < 0x20 || b > 0x7E) {  // a control byte breaks the sequence off
-          state_ = kGround;
-          Feed(b);
-        } else if (seq_.size() > 16) {  // no key sends this much; drop it
-          state_ = kGround;
+      case kSequence:
+        switch (seq_.Feed(b)) {
+          case KeyMatch::kMore:
+            return;
+          case KeyMatch::kKey:
+            PushExtended(seq_.key);
+            break;
+          case KeyMatch::kNoKey:  // a key the PC lacks: dropped whole
+            break;
+          case KeyMatch::kBroken:  // a control byte breaks the sequence off and counts
+            state_ = kGround;
+            if (b < 0x20 || b > 0x7E) Feed(b);
+            return;
         }
-        return;
-      case kSs3:
-      case kLinuxFn:
-        seq_ += static_cast<char>(b);
-        if (b >= 0x40 && b <= 0x7E) {
-          Finish();
-        } else {
-          state_ = kGround;
-          if (b < 0x20 || b > 0x7E) Feed(b);
-        }
+        state_ = kGround;
         return;
     }
   }
@@ -329,18 +382,18 @@ class TerminalKeyboard final : public Keyboard {
   void GiveUpSequence() {
     State s = state_;
     state_ = kGround;
-    if (s == kSs3) {
+    if (s == kSequence && seq_.Bytes() == "O") {
       PushExtended(LetterScan('O'));
       return;
     }
     Push(0x1B);
-    if (s != kEsc)
-      for (char c : seq_) Ordinary(static_cast<std::uint8_t>(c));
+    if (s == kSequence)
+      for (char c : seq_.Bytes()) Ordinary(static_cast<std::uint8_t>(c));
   }
 
   bool dead_ = false;           // read failed for good
   State state_ = kGround;       // where in an escape sequence the decoder is
-  std::string seq_;             // bytes after ESC so far
+  KeySequence seq_;             // bytes after ESC so far, through the key table
   Utf8Decoder utf8_;            // ordinary bytes, UTF-8 to CP437
   std::string keys_;            // decoded PC key bytes, read from head_
   std::size_t head_ = 0;
@@ -357,6 +410,7 @@ struct LocalTerminalState {
   Screen* prevScreen = nullptr;                 // what was current before attaching
   Keyboard* prevKeyboard = nullptr;
   struct sigaction oldCrash[kCrashSignals.size()]{};  // actions replaced by ours
+  struct sigaction oldResize{};                       // SIGWINCH's before ours
   bool atexitRegistered = false;
 };
 LocalTerminalState terminal;
@@ -370,8 +424,10 @@ void RestoreTerminalMode() {
   if (!terminalRaw) return;
   terminalRaw = 0;
   static const char kShow[] = "\x1b[0m\x1b[?25h\r\n";
-  ssize_t ignored = ::write(terminal.outFd, kShow, sizeof kShow - 1);
-  (void)ignored;
+  if (terminalDrawn) {
+    ssize_t ignored = ::write(terminal.outFd, kShow, sizeof kShow - 1);
+    (void)ignored;
+  }
   tcsetattr(terminal.inFd, TCSANOW, &terminal.saved);
 }
 
@@ -385,6 +441,8 @@ void CrashHandler(int sig, siginfo_t* info, void*) {
 }
 
 void DetachAtExit() { DetachLocalTerminal(); }
+
+void ResizeSignal(int) { resizePending = 1; }
 
 // ---------------------------------------------------------------------------
 // Screen capture.
@@ -416,6 +474,7 @@ bool AttachLocalTerminal(int inFd, int outFd) {
   terminal.outFd = outFd;
   terminal.saved = saved;
   if (tcsetattr(inFd, TCSANOW, &raw) != 0) return false;
+  terminalDrawn = 0;
   terminalRaw = 1;
 
   struct sigaction sa{};
@@ -428,6 +487,13 @@ bool AttachLocalTerminal(int inFd, int outFd) {
     std::atexit(DetachAtExit);
     terminal.atexitRegistered = true;
   }
+  // A new window size only sets a flag; waits still wake for it (poll is
+  // never restarted), other calls go on.
+  struct sigaction resize{};
+  resize.sa_handler = ResizeSignal;
+  resize.sa_flags = SA_RESTART;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, &terminal.oldResize);
 
   terminalScreen.Reset(outFd);
   terminalKeyboard.Reset(inFd);
@@ -444,15 +510,32 @@ void DetachLocalTerminal() {
   UnwatchDescriptor(terminal.inFd);
   SetScreen(terminal.prevScreen);
   SetKeyboard(terminal.prevKeyboard);
-  // Leave the shell's prompt below the screen.
-  static const char kBelow[] = "\x1b[25;1H";
-  WriteAll(terminal.outFd, kBelow, sizeof kBelow - 1);
+  // Leave the shell's prompt below what the screen shows: the cursor on its
+  // last used row, and the line end of the mode's restoration after it.
+  if (terminalDrawn) {
+    std::string below = "\x1b[";
+    AppendNumber(below, terminalScreen.LastUsedRow());
+    below += ";1H";
+    WriteAll(terminal.outFd, below.data(), below.size());
+  }
   RestoreTerminalMode();
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
     sigaction(kCrashSignals[i], &terminal.oldCrash[i], nullptr);
+  sigaction(SIGWINCH, &terminal.oldResize, nullptr);
 }
 
 bool LocalTerminalAttached() { return terminal.attached; }
+
+bool LocalTerminalAvailable(int inFd, int outFd) { return isatty(inFd) && isatty(outFd); }
+
+bool ServiceLocalTerminalResize() { return terminal.attached && terminalScreen.ServiceResize(); }
+
+void ServiceLocalTerminalResizeHook() { ServiceLocalTerminalResize(); }
+
+TerminalSize LocalTerminalSize() {
+  if (!terminal.attached) return {};
+  return {terminalScreen.TerminalRows(), terminalScreen.TerminalCols()};
+}
 
 namespace {
 bool terminalSuspended = false;  // SuspendLocalTerminal detached it

@@ -5,7 +5,8 @@
 // 90-97, the background from attribute bits 4-6 as 40-47, blink as 5. Only
 // cells that changed since the last frame are drawn, each Present in one
 // write. Keys arrive in raw mode and come out as PC key bytes: an extended
-// key as 0 and its scan code. DEL (0x7F) reads as Backspace (8), since most
+// key as 0 and its scan code, its terminal sequence looked up in the key
+// table the caller's keys go through too (util/key_sequences.h). DEL (0x7F) reads as Backspace (8), since most
 // terminals send DEL for the Backspace key; NUL (Ctrl-Space) reads as the
 // PC's extended 0, 3. Ctrl-C arrives as the byte 3, as on the PC with break
 // checking off.
@@ -26,10 +27,32 @@ constexpr std::size_t kCellBytes = 4000;  // 80 x 25 cells, character then attri
 bool AttachLocalTerminal(int inFd, int outFd);
 
 // Puts the terminal mode back, leaves the cursor below the screen and puts
-// the previous screen and keyboard back. Safe to call when not attached.
+// the previous screen and keyboard back. Safe to call when not attached. A
+// terminal on which nothing was drawn yet is given back untouched: only its
+// mode is put back, nothing is written to it.
 void DetachLocalTerminal();
 
 bool LocalTerminalAttached();
+
+// Whether inFd and outFd are both terminals, so that AttachLocalTerminal
+// would take them.
+bool LocalTerminalAvailable(int inFd, int outFd);
+
+// The window size. The 80x25 screen is drawn whole on a terminal of at
+// least that size; a smaller one gets the columns that fit and the rows that
+// fit above its last row, which holds a one-line notice of the size needed.
+// No row ever scrolls or runs into the next. The size is read at attaching
+// and after SIGWINCH.
+struct TerminalSize {
+  int rows = 0, cols = 0;  // 0 when not attached; 80x25 when the terminal tells none
+};
+TerminalSize LocalTerminalSize();
+
+// After SIGWINCH: reads the new size and, when it changed, draws the last
+// screen again whole. True when it drew. Runs before every wait
+// (ServiceLocalTerminalResizeHook) and in the monitor's loop.
+bool ServiceLocalTerminalResize();
+void ServiceLocalTerminalResizeHook();
 
 // Around a program run: SuspendLocalTerminal gives the terminal back in its
 // normal mode (as DetachLocalTerminal does) and remembers it;

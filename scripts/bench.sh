@@ -23,7 +23,7 @@ command="scripts/bench.sh"
 [ $quick = 1 ] && command="scripts/bench.sh --quick"
 [ $quick = 0 ] && [ "$idle" != 60 ] && command="scripts/bench.sh --idle-seconds $idle"
 
-"$top/scripts/deps.sh" g++ cmake ninja-build pkg-config libbenchmark-dev libvterm-dev grep
+"$top/scripts/deps.sh" g++ cmake ninja-build pkg-config libbenchmark-dev libvterm-dev libsqlite3-dev sqlite3 grep
 build="$top/build/bench"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOLK_BENCH=ON -DDOLK_TESTS=OFF >/dev/null
@@ -99,6 +99,16 @@ note "From fork and exec of \`vok_user\` to the caller's end of the socket holdi
 note "the peak resident set. The first run warms the page cache and is not counted. (\`bench/door_bench.cpp startup\`)"
 note ""
 run door_bench startup $((runs * 4 + 1))
+
+section "6. Search on other boards' user bases at scale"
+note "The door's \`SearchList\` and \`FindExact\` walk, as in section 4, on 32,767 users of each kind of"
+note "user base the board adapters read, written in each board's layout (Synchronet user.tab and user.dat,"
+note "Mystic users.dat, a plain table, an ENiGMA SQLite database with the properties its users have),"
+note "against \`grep -c\` for the same text on the same file, and for ENiGMA the \`sqlite3\` command-line"
+note "tool counting the real names LIKE the text, in the same run; also the time to open each base (the"
+note "users it lists learnt once). (\`bench/board_search_bench.cpp\`)"
+note ""
+run board_search_bench $((runs + 2))
 
 section "Kit-level figures"
 note "\`DoorReadKey\` idle without the door, and key-to-echo round trips over a socket pair."

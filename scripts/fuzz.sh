@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
-"$top/scripts/deps.sh" clang libclang-rt-14-dev cmake ninja-build pkg-config
+"$top/scripts/deps.sh" clang libclang-rt-14-dev cmake ninja-build pkg-config libsqlite3-dev
 build="$top/build/fuzz"
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOLK_FUZZ=ON >/dev/null

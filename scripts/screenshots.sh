@@ -4,7 +4,7 @@
 # its local screen (.BIN) are rendered to PNG with ansilove.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/deps.sh" g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libvterm-dev ansilove
+"$top/scripts/deps.sh" g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libvterm-dev libsqlite3-dev ansilove
 build="$top/build/test"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDOLK_SANITIZE=ON >/dev/null

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, then runs the tests.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/deps.sh" g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libvterm-dev
+"$top/scripts/deps.sh" g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libvterm-dev libsqlite3-dev
 build="$top/build/test"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDOLK_SANITIZE=ON >/dev/null

@@ -30,6 +30,7 @@
 //   exitinfo.totalcalls=N, exitinfo.lastcaller=NAME, exitinfo.userrecord=N
 //   exitinfo.size=2363        bytes written (a board may write a longer record)
 //   user.name, user.handle, user.location, user.birthdate (MM-DD-YY),
+//   user.firstcall, user.lastcall (MM-DD-YY), user.lastcalltime (HH:MM),
 //   user.security, user.screenlength, user.minutesused, user.language,
 //   user.attribute1, user.attribute2
 //   user.ansi=1, user.avatar=1  set the terminal bits of the attributes
@@ -213,6 +214,9 @@ const std::vector<Key>& Keys() {
       {"user.handle", USR_STR(Handle)},
       {"user.location", USR_STR(Location)},
       {"user.birthdate", USR_STR(BirthDate)},
+      {"user.firstcall", USR_STR(FirstCallDate)},
+      {"user.lastcall", USR_STR(LastCallDate)},
+      {"user.lastcalltime", USR_STR(LastCallTime)},
       {"user.security", USR_NUM(Security)},
       {"user.screenlength", USR_NUM(ScreenLength)},
       {"user.minutesused", USR_NUM(MinutesUsed)},

@@ -5,7 +5,6 @@
 // (platform/monitor_client.h): attach, then pump the door's screen to the
 // local terminal and the sysop's keys to the door until Ctrl-] or the end
 // of the session.
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,9 +43,11 @@ std::string Printable(std::string_view s) {
 
 // The tool's help line on row 26, drawn without disturbing what the local
 // terminal knows of the cursor and colours (saved and restored around it).
+// A terminal without that row (or narrower than 80) has none: one of fewer
+// than 25 rows shows the local terminal's notice of the size needed instead.
 void DrawHelpLine(const std::string& text) {
-  winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row < kHelpRow) return;
+  TerminalSize size = LocalTerminalSize();
+  if (size.rows < kHelpRow || size.cols < 80) return;
   std::string line = text.substr(0, 80);
   line.resize(80, ' ');
   WriteOut("\x1b" "7\x1b[26;1H\x1b[0;30;47m" + line + "\x1b[0m\x1b" "8");
@@ -104,6 +105,8 @@ int RunMonitor(int argc, char** argv) {
   bool helpDrawn = false;
   MonitorStep step = MonitorStep::kGoOn;
   while (step == MonitorStep::kGoOn) {
+    // A new window size draws the screen again, which clears the help line.
+    if (ServiceLocalTerminalResize()) helpDrawn = false;
     step = MonitorPump(c, CurrentScreen(), CurrentKeyboard());
     if (c.haveScreen && !helpDrawn) {
       DrawHelpLine(help);  // after the first screen, which clears the terminal

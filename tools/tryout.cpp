@@ -4,12 +4,21 @@
 // connection as its COM1 (telnet spoken on it), and cleans up when the door
 // ends. Several callers are served at once, one node each.
 //
-//   tryout [-p PORT] [-n NODES] [-s STYLE] [-d DOOR] DESCRIPTION
+//   tryout [-p PORT] [-n NODES] [-s STYLE] [-d DOOR] [-u | -c] DESCRIPTION
 //
 //   -p PORT    TCP port on 127.0.0.1 (default 2323; 0 picks a free one)
 //   -n NODES   most callers at once, nodes 1..NODES (default 4, at most 250)
 //   -s STYLE   list style written to VOK_USER.CFG (0, 1 or 2; default 1)
 //   -d DOOR    the door program (default vok_user beside this program)
+//   -u         UTF-8 on every caller's wire (utf8:telnet:fd:N), for a telnet
+//              client in a UTF-8 terminal
+//   -c         CP437 on every caller's wire, whatever the client says
+//
+// Before the door starts, tryout asks the client for its terminal type and
+// window size (telnet TTYPE and NAWS) and waits a moment for the answers.
+// Without -u or -c a terminal type of a Unix terminal (xterm, linux, screen,
+// ...) puts UTF-8 on the wire, anything else (a BBS client's "ANSI", no
+// answer) CP437; the window's rows become the caller's screen length.
 //
 // DESCRIPTION is a make_board description (see tools/make_board.cpp): the
 // board's files and USERS.BBS are made from it once, and each node's drop
@@ -41,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/telnet_probe.h"
 #include "util/exit_info.h"
 #include "util/small_records.h"
 
@@ -50,6 +60,9 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxNodes = 250;
 constexpr int kDefaultPort = 2323;
+constexpr int kProbeMs = 700;  // how long a client may take to tell its terminal
+
+enum class Wire : std::uint8_t { kAsClientSays, kUtf8, kCp437 };
 
 struct Node {
   pid_t pid = -1;  // the door on this node, -1 when the node is free
@@ -58,6 +71,7 @@ struct Node {
 
 struct TryoutState {
   std::string work, board, door, makeBoard, description, callerName;
+  Wire wire = Wire::kAsClientSays;
   std::vector<Node> nodes;  // node n is nodes[n - 1]
   int listenFd = -1;
 };
@@ -144,6 +158,29 @@ bool InstallDoor(const std::string& doorPath, int style) {
                    tryout.board + "\r\n100\r\nN\r\n7\r\n-= pRIVATE =-\r\n" + std::to_string(style) + "\r\n");
 }
 
+// Asks the client for its terminal type and window size and reads the
+// answers for at most kProbeMs; a client that answers nothing just waits.
+TelnetProbe ProbeClient(int conn) {
+  TelnetProbe probe;
+  std::string out = TelnetProbe::Requests();
+  send(conn, out.data(), out.size(), MSG_NOSIGNAL);
+  auto left = kProbeMs;
+  while (!probe.Done() && left > 0 && !stopRequested) {
+    pollfd p{conn, POLLIN, 0};
+    const int step = 20;
+    if (poll(&p, 1, step) > 0) {
+      char buf[512];
+      ssize_t n = recv(conn, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      std::string reply;
+      probe.Feed(std::string_view(buf, static_cast<std::size_t>(n)), reply);
+      if (!reply.empty()) send(conn, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+    left -= step;
+  }
+  return probe;
+}
+
 // A caller connected: a free node gets a fresh directory and a door.
 void Serve(int conn) {
   int n = 0;
@@ -162,9 +199,13 @@ void Serve(int conn) {
   fs::create_directories(node.dir);
   fs::create_directories(scratch);
   std::string name = tryout.callerName + (n > 1 ? " #" + std::to_string(n) : "");
+  const TelnetProbe client = ProbeClient(conn);
+  const bool utf8 = tryout.wire == Wire::kUtf8 ||
+                    (tryout.wire == Wire::kAsClientSays && TerminalTypeWantsUtf8(client.TerminalType()));
   // Later lines win: the caller is remote on COM1, the drop files are the node's.
   std::string text = tryout.description + "\nexitinfo.baud=38400\ndorinfo.port=COM1\nconfig.multinode=1\n" +
                      "useron=none\nuser.name=" + name + "\n";
+  if (client.Rows() >= 1 && client.Rows() <= 255) text += "user.screenlength=" + std::to_string(client.Rows()) + "\n";
   bool made = MakeBoard(text, node.dir, scratch);
   std::error_code ec;
   fs::remove_all(scratch, ec);
@@ -175,7 +216,7 @@ void Serve(int conn) {
     return;
   }
 
-  std::string fossil = "FOSSIL_COM1=telnet:fd:3", ra = "RA=" + tryout.board,
+  std::string fossil = std::string("FOSSIL_COM1=") + (utf8 ? "utf8:" : "") + "telnet:fd:3", ra = "RA=" + tryout.board,
               screen = "DOLK_SCREEN_FILE=" + node.dir + "/screen.bin";
   pid_t pid = fork();
   if (pid == 0) {
@@ -202,7 +243,10 @@ void Serve(int conn) {
   }
   node.pid = pid;
   WriteUserOn();
-  std::cout << "tryout: node " << n << ": " << name << " connected" << std::endl;
+  std::string terminal = client.TerminalType().empty() ? "no terminal type" : "terminal " + client.TerminalType();
+  if (client.Cols() > 0) terminal += ", " + std::to_string(client.Cols()) + "x" + std::to_string(client.Rows());
+  std::cout << "tryout: node " << n << ": " << name << " connected (" << terminal << "; "
+            << (utf8 ? "UTF-8" : "CP437") << " on the wire)" << std::endl;
 }
 
 // Doors that ended: their nodes are cleaned up and freed.
@@ -244,7 +288,7 @@ bool Listen(int port) {
 }
 
 int Usage() {
-  std::cerr << "usage: tryout [-p PORT] [-n NODES] [-s STYLE] [-d DOOR] DESCRIPTION\n";
+  std::cerr << "usage: tryout [-p PORT] [-n NODES] [-s STYLE] [-d DOOR] [-u | -c] DESCRIPTION\n";
   return 2;
 }
 
@@ -254,12 +298,14 @@ int main(int argc, char** argv) {
   int port = kDefaultPort, nodes = 4, style = 1;
   std::string door = ProgramDir() + "/vok_user";
   int opt;
-  while ((opt = getopt(argc, argv, "p:n:s:d:")) != -1) {
+  while ((opt = getopt(argc, argv, "p:n:s:d:uc")) != -1) {
     switch (opt) {
       case 'p': port = std::atoi(optarg); break;
       case 'n': nodes = std::atoi(optarg); break;
       case 's': style = std::atoi(optarg); break;
       case 'd': door = optarg; break;
+      case 'u': tryout.wire = Wire::kUtf8; break;
+      case 'c': tryout.wire = Wire::kCp437; break;
       default: return Usage();
     }
   }

@@ -150,3 +150,29 @@ std::string Utf8ToCp437(std::string_view s) {
     if (d.Feed(static_cast<std::uint8_t>(c), b)) out += static_cast<char>(b);
   return out;
 }
+
+bool IsUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<std::uint8_t>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    int more = 0;
+    char32_t cp = 0, minCp = 0;
+    if (b >= 0xC2 && b < 0xE0) more = 1, cp = b & 0x1F, minCp = 0x80;
+    else if (b >= 0xE0 && b < 0xF0) more = 2, cp = b & 0x0F, minCp = 0x800;
+    else if (b >= 0xF0 && b < 0xF5) more = 3, cp = b & 0x07, minCp = 0x10000;
+    else return false;
+    if (s.size() - i <= static_cast<std::size_t>(more)) return false;
+    for (int k = 1; k <= more; ++k) {
+      const auto c = static_cast<std::uint8_t>(s[i + static_cast<std::size_t>(k)]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (c & 0x3F);
+    }
+    if (cp < minCp || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return true;
+}

@@ -45,3 +45,7 @@ struct Utf8Decoder {
 
 // Decodes a whole UTF-8 string into CP437.
 std::string Utf8ToCp437(std::string_view s);
+
+// True when s is well-formed UTF-8 (no overlong or surrogate form, nothing
+// cut short, nothing above U+10FFFF). Plain ASCII is.
+bool IsUtf8(std::string_view s);

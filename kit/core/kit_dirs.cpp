@@ -29,6 +29,30 @@ std::string Join(std::string_view dir, std::string_view name) {
   return d + std::string(name);
 }
 
+// The path cut after its last separator; empty without one.
+std::string DirectoryOf(std::string_view path) {
+  std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+// The path without its "." components ("/a/./b" is "/a/b"). ".." stays:
+// leaving it out would change where a path through a symbolic link leads.
+std::string WithoutDotComponents(std::string_view path) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t j = path.find_first_of("/\\", i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (part != "." || i == 0) {  // a path that starts with "." keeps it (not absolute then)
+      out.append(part);
+      if (j < path.size()) out += path[j];
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 String AddDirSeparator(std::string_view dir) {
@@ -57,16 +81,18 @@ String PathOrHalt(std::string_view dir, std::string_view name) {
   return r;
 }
 
+bool IsAbsolutePath(std::string_view path) { return IsAbsolute(path); }
+
 String FullPath(std::string_view path) {
   if (IsAbsolute(path)) return PathOrHalt(path);
   return PathOrHalt(KitDirs.StartDir.view(), path);
 }
 
 std::string ProgramDirFromArgv0(std::string_view argv0, std::string_view startDir,
-                                std::string_view pathVar) {
+                                std::string_view pathVar, std::string_view executablePath) {
   std::string path;
   bool hasSeparator = argv0.find_first_of("/\\") != std::string_view::npos;
-  if (argv0.empty()) return {};
+  if (argv0.empty()) return DirectoryOf(executablePath);
   if (IsAbsolute(argv0)) {
     path = argv0;
   } else if (hasSeparator) {
@@ -89,8 +115,7 @@ std::string ProgramDirFromArgv0(std::string_view argv0, std::string_view startDi
       }
       i = j + 1;
     }
-    if (path.empty()) return {};
+    if (path.empty()) return DirectoryOf(executablePath);
   }
-  std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  return DirectoryOf(WithoutDotComponents(path));
 }

@@ -30,14 +30,20 @@ String AddDirSeparator(std::string_view dir);
 // characters ends the start-up (PathOrHalt).
 String FullPath(std::string_view path);
 
+// Whether a path is absolute: it starts with a separator or a drive letter.
+bool IsAbsolutePath(std::string_view path);
+
 // dir + name; when the result would be longer than 255 characters, shows
 // " \xfe Path longer than 255 characters: " with the start of the path on the
 // local screen and ends the program with exit code 0.
 String PathOrHalt(std::string_view dir, std::string_view name = {});
 
-// The directory part of a program path as started (argv[0]): made absolute
-// against the start directory, or looked up along PATH when it has no
-// separator, without resolving symbolic links, then cut after its last "/"
-// or "\". Empty when nothing is found.
+// The directory part of a program path as started (argv[0]): a path with a
+// separator ("./door", "../x/door" as well) made absolute against the start
+// directory, a bare name looked up along PATH, without resolving symbolic
+// links, then cut after its last "/" or "\"; "." components are left out.
+// When a bare name is not found along PATH (or argv[0] is empty), the
+// directory of executablePath (the system's own path of the program file).
+// Empty when nothing is found.
 std::string ProgramDirFromArgv0(std::string_view argv0, std::string_view startDir,
-                                std::string_view pathVar);
+                                std::string_view pathVar, std::string_view executablePath = {});

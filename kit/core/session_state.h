@@ -10,6 +10,10 @@ struct SessionState {
   std::uint8_t NodeNumber = 1; // the board's line this caller is on
   bool NodeKnown = false;      // start-up found the caller's UserOn.BBS record
   std::uint8_t ComPort = 0;    // port from DORINFO1.DEF, 1 for COM1
+  bool AdapterSession = false; // the session came from another board's drop file
+                               //   through a board adapter: none of Remote Access's
+                               //   own files (EXITINFO.BBS, UserOn.BBS, node files,
+                               //   languages) are read or written
 };
 
 extern SessionState Session;

@@ -11,15 +11,21 @@
 #include "platform/host.h"
 #include "util/text.h"
 
+LogState KitLog;
+
+void ResetLog() { KitLog = LogState{}; }
+
 std::string LogFilePath() {
   // An empty name in CONFIG.RA (or a program directory too long for the
   // field) leaves the kit's own log beside the program.
-  std::string name(ConfigRa.LogFileName().view());
+  std::string name = !KitLog.Path.empty() ? KitLog.Path : std::string(ConfigRa.LogFileName().view());
   if (name.empty()) return std::string(KitDirs.ProgramDir.view()) + "DOLK.LOG";
   // "*N" in the name stands for the node. The name is upper-cased only to
   // find it: on Linux an upper-cased path names a different file.
   std::size_t at = std::string(UpperStr(name).view()).find("*N");
   if (at != std::string::npos) name.replace(at, 2, NumToStr(Session.NodeNumber).view());
+  // The board keeps a relative log name beside its CONFIG.RA.
+  if (RaConfig.ConfigLoaded && !IsAbsolutePath(name)) name = std::string(RaConfig.ConfigDir.view()) + name;
   return name;
 }
 

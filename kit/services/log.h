@@ -4,8 +4,19 @@
 #include <string>
 #include <string_view>
 
-// The file the next line goes to: CONFIG.RA's log name with "*N" replaced by
-// the node number, or DOLK.LOG in the program's directory when it is empty.
+struct LogState {
+  std::string Path;  // the log named on the command line, any length; empty for none
+};
+
+extern LogState KitLog;
+
+void ResetLog();
+
+// The file the next line goes to: the command line's log, else CONFIG.RA's
+// log name, with "*N" replaced by the node number; DOLK.LOG in the program's
+// directory when both are empty. A relative name in CONFIG.RA is taken from
+// the directory CONFIG.RA was read from (the board's), not the node
+// directory the door runs in.
 std::string LogFilePath();
 
 // Appends one line to the log. Failures are not reported.

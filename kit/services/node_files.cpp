@@ -30,7 +30,7 @@ bool NodeUnknown() { return ConfigRa.MultiNode() != 0 && !Session.NodeKnown; }
 }  // namespace
 
 void SetUserDoes(std::string_view text) {
-  if (ConfigRa.MultiNode() == 0 || NodeUnknown()) return;
+  if (Session.AdapterSession || ConfigRa.MultiNode() == 0 || NodeUnknown()) return;
   std::string line(text.substr(0, kUserDoesMax));
   line += "\r\n";
   host::FileHandle f;
@@ -41,7 +41,8 @@ void SetUserDoes(std::string_view text) {
 }
 
 void ClearUserDoes() {
-  if (NodeUnknown()) return;
+  // Another board's node directory holds no UserDoes file of ours.
+  if (Session.AdapterSession || NodeUnknown()) return;
   // A missing file is no error; anything but a regular file is left alone.
   host::CurrentFiles().Erase(UserDoesPath(), host::FileOwner::kSession);
 }
@@ -77,6 +78,8 @@ std::uint8_t ReadPageStat() {
 }
 
 bool SysopAvailable() {
+  // Another board keeps its paging status to itself.
+  if (Session.AdapterSession) return false;
   const host::LocalTime now = host::CurrentClock().Now();
   const std::uint8_t status = ReadPageStat();
   if (status == 2) return false;

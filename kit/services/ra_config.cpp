@@ -21,10 +21,14 @@ namespace {
 constexpr std::uint16_t kFirstCompatibleVersion = 0x200;
 constexpr std::uint8_t kShareRead = host::open_mode::kRead | host::open_mode::kDenyWrite;
 
-// Opens dir1 + name1, else dir2 + name2, read-only deny-write.
-bool OpenEither(std::string_view path1, std::string_view path2, host::FileHandle& f) {
+// Opens path1, else path2, read-only deny-write; which tells 1 or 2.
+bool OpenEither(std::string_view path1, std::string_view path2, host::FileHandle& f, int* which = nullptr) {
   auto& files = host::CurrentFiles();
-  return files.Open(path1, kShareRead, f) == host::kOk || files.Open(path2, kShareRead, f) == host::kOk;
+  int opened = files.Open(path1, kShareRead, f) == host::kOk   ? 1
+               : files.Open(path2, kShareRead, f) == host::kOk ? 2
+                                                               : 0;
+  if (which) *which = opened;
+  return opened != 0;
 }
 
 // Reads up to n bytes from an open file into image and closes it; a shorter
@@ -54,17 +58,20 @@ void WriteConfigDefaults() {
 
 bool LoadRaConfig() {
   RaConfig.BbsDir.clear();
+  RaConfig.ConfigDir.clear();
   if (auto ra = host::GetEnv("RA"); ra && !Trim(*ra).empty()) {
     if (ra->size() > String::kCapacity) PathOrHalt(*ra);
     RaConfig.BbsDir = AddDirSeparator(*ra);
   }
 
   host::FileHandle f;
-  if (!OpenEither(PathOrHalt(KitDirs.StartDir, "Config.Ra"), PathOrHalt(RaConfig.BbsDir, "Config.RA"), f)) {
+  int which = 0;
+  if (!OpenEither(PathOrHalt(KitDirs.StartDir, "Config.Ra"), PathOrHalt(RaConfig.BbsDir, "Config.RA"), f, &which)) {
     std::cout << "\xfe Error opening CONFIG.RA!\r\n" << std::flush;
   } else {
     ReadImage(f, ConfigRa.bytes.data(), ConfigRa.bytes.size());
     RaConfig.ConfigLoaded = true;
+    RaConfig.ConfigDir = which == 1 ? KitDirs.StartDir : RaConfig.BbsDir;
   }
 
   RaConfig.BbsDir = RaConfig.ConfigLoaded ? AddDirSeparator(ConfigRa.SystemDir()) : String();

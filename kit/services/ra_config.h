@@ -8,6 +8,7 @@
 
 struct RaConfigState {
   String BbsDir;              // the board's system directory: empty or ending in a separator
+  String ConfigDir;           // where CONFIG.RA was read: StartDir or the RA directory
   bool ConfigLoaded = false;  // CONFIG.RA was read
 };
 
@@ -20,8 +21,9 @@ void ResetRaConfig();
 void WriteConfigDefaults();
 
 // Reads CONFIG.RA (StartDir first, then the RA directory) and, for a
-// compatible version, MODEM.RA; sets BbsDir and, on a single-node board,
-// ExitInfoPath. Returns false when the configuration is missing or older
-// than version 0x200. Messages reach standard output; a read error after an
+// compatible version, MODEM.RA; sets BbsDir, ConfigDir (the directory
+// CONFIG.RA was read from) and, on a single-node board, ExitInfoPath.
+// Returns false when the configuration is missing or older than version
+// 0x200. Messages reach standard output; a read error after an
 // open is a run-time error.
 bool LoadRaConfig();

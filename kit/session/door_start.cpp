@@ -2,6 +2,7 @@
 #include "kit/session/door_start.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "kit/core/console.h"
@@ -16,14 +17,14 @@
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
 #include "kit/session/session_hooks.h"
+#include "kit/session/start_failure.h"
 #include "kit/session/status_bar.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/text_device.h"
 #include "platform/host.h"
+#include "platform/link_setting.h"
 #include "platform/linux_link.h"
-#include "platform/local_terminal.h"
-#include "platform/monitor_server.h"
 #include "util/text.h"
 
 DoorStartState DoorStartInfo;
@@ -36,10 +37,9 @@ void KitInit(std::string_view argv0) {
   CheckIo(host::CurrentFiles().GetCurrentDir(cwd));
   KitDirs.LoadDir = PathOrHalt(cwd);
   KitDirs.StartDir = AddDirSeparator(KitDirs.LoadDir);
-  // "./door" names the program in the start directory.
-  while (argv0.size() > 2 && argv0.substr(0, 2) == "./") argv0.remove_prefix(2);
-  std::string programDir =
-      ProgramDirFromArgv0(argv0, KitDirs.StartDir, host::GetEnv("PATH").value_or(""));
+  // "./door" is the program in the start directory, never one along PATH.
+  std::string programDir = ProgramDirFromArgv0(argv0, KitDirs.StartDir, host::GetEnv("PATH").value_or(""),
+                                               host::ExecutablePath());
   KitDirs.ProgramDir = PathOrHalt(programDir);
   KitDirs.ExitInfoPath.clear();
   SessionClock.TimeFrozen = false;
@@ -56,36 +56,43 @@ bool FindBbsFile(std::string_view name, std::string_view variable) {
 
 void DetectBbs() {
   DoorStartInfo.BbsDetected = false;
+  if (DoorStartInfo.FindAdapterSession && DoorStartInfo.FindAdapterSession()) {
+    Session.AdapterSession = true;
+    DoorStartInfo.BbsDetected = true;
+    return;
+  }
   if (FindBbsFile("Config.RA", "RA")) DoorStartInfo.BbsDetected = LoadRaConfig();
+  if (DoorStartInfo.BbsDetected && !DoorStartInfo.RaExitInfoPath.empty())
+    KitDirs.ExitInfoPath = DoorStartInfo.RaExitInfoPath;
   if (!DoorStartInfo.BbsDetected) {
-    std::cout << (RaConfig.ConfigLoaded ? " \xfe Incompatible Remote Access version"
-                                        : " \xfe No BBS system detected, halting !")
-              << "\r\n"
-              << std::flush;
+    std::string detail = BoardSearchDetail();
+    bool incompatible = RaConfig.ConfigLoaded;
+    // An older layout is read no further: its log name is no name of this
+    // layout, so the line goes to DOLK.LOG beside the program.
+    if (incompatible) {
+      ConfigRa = ConfigRaImage{};
+      WriteConfigDefaults();
+    }
+    ShowStartFailure(incompatible ? " \xfe Incompatible Remote Access version"
+                                  : " \xfe No BBS system detected, halting !",
+                     detail);
     Halt(0);
   }
 }
 
-namespace {
-
-// The node's monitor socket; when it cannot be made the log says why, so
-// that the sysop knows why the monitor finds nothing.
-void StartMonitor() {
-  const std::string path = host::MonitorSocketPath();
-  std::string why;
-  if (host::StartMonitorServer(path, &why)) {
-    AddPreWaitHook(host::ServiceMonitors);
-    return;
-  }
-  WriteLog("No monitor socket at " + path + ": " + why + ".");
-}
-
-}  // namespace
-
 void OpenLink() {
   if (Session.LocalMode || ExitInfo.User().Name().empty()) return;
-  SetPort(static_cast<std::uint16_t>(Session.ComPort - 1));
-  FossilInit();
+  const auto port = static_cast<std::uint16_t>(Session.ComPort - 1);
+  SetPort(port);
+  if (!FossilInit()) {
+    std::optional<std::string> setting = host::GetEnv(host::LinkSettingName(port));
+    ShowStartFailure("Unable to initialize fossil driver!!",
+                     "   COM" + std::to_string(port + 1) + ": " + host::LinkSettingName(port) +
+                         (setting ? " is \"" + *setting + "\", which does not open."
+                                  : " is not set (standard input and output), which does not open."),
+                     "\x07\x07\x07");
+    Halt(0);
+  }
   // The call's rate is the line rate the driver's stall rule measures by.
   host::SetCallRate(RemoteLink.FossilPort, ExitInfo.BaudRate());
 }
@@ -99,6 +106,7 @@ void DoorStart() {
   ModemRa = ModemRaImage{};
   WriteConfigDefaults();
   Terminal.AnsiMode = true;  // the local screen speaks ANSI until the caller's settings are known
+  AttachLocalScreens();      // before the first check, so that a failure is seen
   DetectBbs();
   Console.directWrites = ConfigRa.DirectScreenWrites() != 0 && !Multitasker.DesqviewPresent;
   Console.snowCheck = ConfigRa.SnowCheck() != 0;
@@ -109,9 +117,13 @@ void DoorStart() {
   console::SetTextAttr(7);
   Terminal.RemoteAttr = 7;
   console::ClrScr();
-  ReadExitInfo();
-  ReadDorInfo();
-  LoadLanguage();
+  if (!Session.AdapterSession) {
+    // An adapter has filled the images from its drop file already, and its
+    // session has the built-in texts at once: no language file to look for.
+    ReadExitInfo();
+    ReadDorInfo();
+    LoadLanguage();
+  }
   Session.LocalMode = ExitInfo.BaudRate() == 0;
   if (!Session.LocalMode && Session.ComPort == 0) {
     // Without a port from DORINFO1.DEF the caller is on the driver's default
@@ -121,14 +133,16 @@ void DoorStart() {
                                    : "No DORINFO1.DEF found; using COM1.");
     Session.ComPort = 1;
   }
-  if (DoorStartInfo.AttachTerminal &&
-      (Session.LocalMode || !host::LinkUsesStdio(static_cast<std::uint16_t>(Session.ComPort - 1))))
-    host::AttachLocalTerminal(0, 1);
-  if (DoorStartInfo.AttachTerminal) StartMonitor();
+  // The board's log is known now.
+  if (!DoorStartInfo.MonitorProblem.empty()) WriteLog(DoorStartInfo.MonitorProblem);
+  SettleLocalTerminal();  // the terminal is the sysop's unless the caller is on it
   if (!Session.LocalMode && ExitInfo.User().Name().empty()) {
     // A caller on a line without a name: no link is opened for nobody, and
     // the first clock step would take that for a lost carrier.
-    std::cout << " \xfe EXITINFO.BBS names no caller, halting !\r\n" << std::flush;
+    ShowStartFailure(" \xfe EXITINFO.BBS names no caller, halting !",
+                     "   The caller's name in " + std::string(KitDirs.ExitInfoPath.view()) +
+                         " is empty, but the session is on a line (baud " +
+                         std::to_string(ExitInfo.BaudRate()) + ").");
     Halt(0);
   }
   OpenLink();

@@ -3,6 +3,7 @@
 // and puts the kit's text device on standard output.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "kit/core/kit_dirs.h"
@@ -12,6 +13,18 @@ struct DoorStartState {
   bool AttachTerminal = false;  // KitMain: draw the local screen on the terminal the
                                 //   program runs in, unless the caller is on it, and
                                 //   serve it on the node's monitor socket
+  // A board adapter, installed by the program's entry before DoorStart (the
+  // kit knows no adapter by name). DetectBbs asks it first: true when the
+  // session is another board's, whose drop file it has read into the images,
+  // the port and the node (or ended the program with a message); false leaves
+  // the session to the Remote Access board as without an adapter.
+  bool (*FindAdapterSession)() = nullptr;
+  std::string SessionSearchNote;  // what FindAdapterSession looked for besides CONFIG.RA,
+                                  //   said when no board is found
+  String RaExitInfoPath;        // the EXITINFO.BBS an adapter found named for the Remote
+                                //   Access session (full path); empty for the board's own
+  std::string MonitorProblem;   // why the monitor socket was not made, for the log once
+                                //   the board's log is known; empty when it was
 };
 
 extern DoorStartState DoorStartInfo;

@@ -10,7 +10,9 @@
 #include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
 #include "kit/services/ra_config.h"
+#include "kit/session/start_failure.h"
 #include "kit/term/remote_sequences.h"
+#include "kit/term/text_device.h"
 #include "platform/host.h"
 #include "util/text.h"
 
@@ -60,10 +62,15 @@ String UserOnPath() { return PathOrHalt(RaConfig.BbsDir, "UserOn.BBS"); }
 }  // namespace
 
 void ReadExitInfo() {
+  // A session from another board's drop file has no EXITINFO.BBS: the image
+  // stays as the adapter made it, also after a program run.
+  if (Session.AdapterSession) return;
   auto& files = host::CurrentFiles();
   host::FileHandle f;
-  if (files.Open(KitDirs.ExitInfoPath, om::kRead | om::kDenyWrite, f) != host::kOk) {
-    std::cout << "\xfe Error opening EXITINFO.BBS! (READ)\r\n" << std::flush;
+  if (int err = files.Open(KitDirs.ExitInfoPath, om::kRead | om::kDenyWrite, f); err != host::kOk) {
+    ShowStartFailure("\xfe Error opening EXITINFO.BBS! (READ)",
+                     "   " + std::string(KitDirs.ExitInfoPath.view()) + ": " + DosErrorName(err) +
+                         ". The board writes it before it starts the door.");
     Halt(0);
   }
   std::size_t got = 0;
@@ -76,6 +83,8 @@ void ReadExitInfo() {
 }
 
 void WriteExitInfo() {
+  // Nothing goes back into another board's files: it does not read them.
+  if (Session.AdapterSession) return;
   if (!DropFiles.ExitInfoLoaded) Halt(0);
   auto& files = host::CurrentFiles();
   host::FileHandle f;
@@ -83,6 +92,9 @@ void WriteExitInfo() {
     std::cout << "Error while opening: " << KitDirs.ExitInfoPath << " (Write)\r\n"
               << "Please check this out and run again.\r\n"
               << "\x07\x07\x07" << std::flush;
+    // Through the text device a bell sounds only at the caller's (^G), whose
+    // link the exit path has released by now; the request is the sysop's.
+    if (DoorDeviceInstalled()) WriteLocalOutput("\x07\x07\x07");
     Halt(0);
   }
   ExitInfo.SetWriteTime(TimeString());

@@ -15,6 +15,7 @@
 #include "kit/services/node_files.h"
 #include "kit/session/door_start.h"
 #include "kit/session/drop_files.h"
+#include "kit/session/start_failure.h"
 #include "kit/session/status_bar.h"
 #include "kit/term/link.h"
 #include "kit/term/text_device.h"
@@ -184,6 +185,8 @@ int KitMain(int argc, char** argv, void (*doorMain)()) {
   host::SetCellSource([] { return static_cast<const std::uint8_t*>(console::Cells()); });
   host::InstallScreenCapture();
   AddPreWaitHook(host::ServiceCaptureRequest);
+  AddPreWaitHook(host::ServiceLocalTerminalResizeHook);
   DoorStartInfo.AttachTerminal = true;
+  StartFailure.ErrorStream = &std::cerr;
   return RunKitProgram(argc > 0 && argv[0] ? argv[0] : "", doorMain);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/key_sequences.h"
 #include "util/pc_keys.h"
 #include "util/pstring.h"
 
@@ -24,6 +25,8 @@ struct KeyInputState {
   std::uint16_t InactivityMark = 0;    // InactivityTicks at the last handler call
   InactivityHook InactivityHandler = nullptr;
   bool lastRemoteWasCr = false;        // drops the LF or NUL of a caller's CR LF / CR NUL
+  KeySequence remoteSequence;          // the caller's escape sequence being read, after its ESC
+  std::uint32_t remoteSequenceTick = 0;  // tick of its last byte
 };
 
 extern KeyInputState KeyInput;
@@ -54,5 +57,11 @@ void PutBackKey(char k, bool local);
 bool DefaultInactivityHandler(std::uint16_t minutes);
 
 // Decodes one byte from the caller (with what follows it on the link) into
-// RemoteKeyQueue. Exposed for tests of the decoding table.
+// RemoteKeyQueue. An escape sequence whose rest has not come yet stays open,
+// and the next bytes go on with it. Exposed for tests of the decoding table.
 void DecodeRemoteByte(std::uint8_t b);
+
+// Ticks after the last byte of an unfinished escape sequence from the
+// caller at which the sequence is given up and its bytes dropped: the first
+// whole count past one second.
+inline constexpr std::uint32_t kRemoteSequenceGiveUpTicks = 19;

@@ -7,6 +7,7 @@
 #include "kit/core/session_state.h"
 #include "kit/services/display_file.h"
 #include "kit/services/language.h"
+#include "kit/services/log.h"
 #include "kit/services/node_messages.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/door_start.h"
@@ -15,6 +16,7 @@
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
 #include "kit/session/session_hooks.h"
+#include "kit/session/start_failure.h"
 #include "kit/session/status_bar.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
@@ -23,6 +25,7 @@
 #include "kit/term/remote_sequences.h"
 #include "kit/term/term_hooks.h"
 #include "kit/term/text_device.h"
+#include "platform/link_setting.h"
 
 void ResetKit() {
   // Core.
@@ -44,11 +47,15 @@ void ResetKit() {
   ResetLanguage();
   ResetDisplayFile();
   ResetNodeMessages();
+  ResetLog();
   // Session.
   ResetKeyInput();
   ResetSessionClock();
   ResetStatusBar();
   ResetExitState();
   ResetDoorStart();
+  ResetStartFailure();
   InstallSessionHooks();
+  // Host.
+  host::ResetDefaultPortSetting();
 }

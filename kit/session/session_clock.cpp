@@ -76,6 +76,9 @@ void CountTicks() {
 }
 
 void SessionTick() {
+  // Once the exit handler runs the session is ending already: the key polls
+  // of its messages (the link is released by then) end nothing.
+  if (KitExit.HandlerRunning) return;
   CheckSignals();  // SIGHUP, SIGTERM and SIGINT end the session here
   CountTicks();
   if (!Session.LocalMode && !CarrierPresent()) {

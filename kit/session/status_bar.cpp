@@ -36,10 +36,16 @@ Line Cut(std::string_view s, std::size_t w) { return Line(s.substr(0, w)); }
 Line Pad(std::string_view s, int w) { return Line(PadRight(s, w)); }
 String Num(std::int32_t v) { return NumToStr(v); }
 String Date(std::string_view d) { return FormatDate(d, 4); }
+// The call's speed: the drop file's when the image could not hold it.
+std::int32_t Speed() {
+  if (DropFiles.ConnectSpeed > 0 && DropFiles.ConnectSpeed <= 0x7FFFFFFFu)
+    return static_cast<std::int32_t>(DropFiles.ConnectSpeed);
+  return ExitInfo.BaudRate();
+}
 
 void Page1(Line& l1, Line& l2) {
   const auto u = ExitInfo.User();
-  Line s = Line(u.Name()) + " of " + u.Location() + " at " + Num(ExitInfo.BaudRate());
+  Line s = Line(u.Name()) + " of " + u.Location() + " at " + Num(Speed());
   if (ExitInfo.ErrorFree()) {
     PString<15> suffix = ModemRa.ConnectSuffix();
     if (suffix.front() != '/') s += "/";
@@ -119,9 +125,11 @@ void Page6(Line& l1, Line& l2) {
   if (Session.LocalMode)
     s += "local";
   else
-    s += String("COM") + Num(Session.ComPort) + " at " + Num(ExitInfo.BaudRate()) + " bps";
+    s += String("COM") + Num(Session.ComPort) + " at " + Num(Speed()) + " bps";
   l1 = s;
-  l2 = Pad(String("Node     : ") + Num(Session.NodeNumber), 29) + "System : " + RaConfig.BbsDir;
+  // Another board's session shows the board its drop file names.
+  l2 = Pad(String("Node     : ") + Num(Session.NodeNumber), 29) + "System : " +
+       (Session.AdapterSession ? DropFiles.BoardName : RaConfig.BbsDir);
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 // The kit's link operations over the host serial driver.
 #include "kit/term/link.h"
 
-#include <iostream>
-
 #include "kit/core/board_images.h"
 #include "kit/core/console.h"
-#include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
 #include "platform/host.h"
 #include "platform/linux_link.h"
@@ -24,12 +21,9 @@ bool NoPort() { return RemoteLink.FossilPort == 255; }
 
 void SetPort(std::uint16_t p) { RemoteLink.FossilPort = p; }
 
-void FossilInit() {
-  if (NoPort()) return;
-  if (host::CurrentLink().Init(RemoteLink.FossilPort) != host::kFossilSignature) {
-    std::cout << "Unable to initialize fossil driver!!\r\n" << "\x07\x07\x07" << std::flush;
-    Halt(0);
-  }
+bool FossilInit() {
+  if (NoPort()) return true;
+  return host::CurrentLink().Init(RemoteLink.FossilPort) == host::kFossilSignature;
 }
 
 void FossilDeinit() {

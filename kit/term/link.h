@@ -15,8 +15,9 @@ extern RemoteLinkState RemoteLink;
 void ResetRemoteLink();
 
 void SetPort(std::uint16_t p);
-// Opens the port; when no driver answers, shows the message and halts.
-void FossilInit();
+// Opens the port; false when no driver answers (start-up then shows the
+// message and halts).
+bool FossilInit();
 void FossilDeinit();
 std::uint16_t LinkStatus();
 // Sends one byte while carrier is present and the session is not local.

@@ -88,17 +88,22 @@ void Execute(const String& s) {
     SendToCaller("\x16\x01\x03");
     SetBothAttrs(3);
     ClrScr();
+    NoteCallerPositioned();
     LocalAvatar.AvatarInsertMode = false;
     SendToCaller(s);
     return;
   }
   if (s1 == kCtrlY) {  // repeat character: ^Y c k
-    std::string run(s.byte(2), s[1]);
-    WriteLocalOutput(run);
+    for (int i = s.byte(2); i > 0; --i) {
+      NoteCallerText(s.byte(1));
+      WriteLocalOutput(s.substr(1, 1));
+    }
     SendToCaller(s);
     return;
   }
   if (s2 != 9 && s2 != kRepeatPattern) LocalAvatar.AvatarInsertMode = false;
+  if (s2 == 8) NoteCallerPositioned();
+  else if (s2 != 1 && s2 != 2 && s2 != 9 && s2 != kRepeatPattern) NoteCallerMoved();
   switch (s2) {
     case 1: SetBothAttrs(s.byte(2) & 0x7F); break;  // set attribute
     case 2: SetBothAttrs(TextAttr() | 0x80); break;   // blink on

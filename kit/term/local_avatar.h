@@ -1,7 +1,9 @@
 // The local AVATAR interpreter: the first stage of the local replay of what
 // the caller is sent. It collects AVATAR sequences from the output, executes
 // them on the local screen, forwards them to the caller, and lets every other
-// byte through to the expansion.
+// byte through to the expansion. The text device hands it the commands only
+// where the caller's terminal takes them: AVATAR callers, and the form feed of
+// a plain terminal; for an ANSI caller ^L, ^V and ^Y are glyphs.
 #pragma once
 
 #include <cstdint>

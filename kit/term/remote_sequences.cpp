@@ -51,18 +51,24 @@ std::string AnsiColour(std::uint8_t a, std::uint8_t r) {
   return "\x1b[" + list + "m";
 }
 
+// The shortest absolute ANSI position of (x, y): ESC [ H at home, ESC [ y H
+// in column 1, ESC [ ; x H in row 1, else ESC [ y ; x H.
+std::string AnsiPosition(int x, int y) {
+  const std::string sx = std::to_string(x), sy = std::to_string(y);
+  if (x == 1 && y == 1) return "\x1b[H";
+  if (x == 1) return "\x1b[" + sy + "H";
+  if (y == 1) return "\x1b[;" + sx + "H";
+  return "\x1b[" + sy + ";" + sx + "H";
+}
+
 // The shortest ANSI move from the cursor to (x, y); of equally short ones
-// the first candidate.
+// the first candidate, so the absolute one before the relative ones.
 std::string AnsiMove(int x, int y) {
   const int wx = console::WhereX(), wy = console::WhereY();
-  const std::string sx = std::to_string(x), sy = std::to_string(y);
-  std::string best = "\x1b[" + sy + ";" + sx + "H";
+  std::string best = AnsiPosition(x, y);
   auto consider = [&best](std::string c) {
     if (c.size() < best.size()) best = std::move(c);
   };
-  if (x == 1) consider("\x1b[" + sy + "H");
-  if (y == 1) consider("\x1b[;" + sx + "H");
-  if (x == 1 && y == 1) consider("\x1b[H");
   if (x == wx) {
     int d = y - wy;
     consider("\x1b[" + std::to_string(d < 0 ? -d : d) + (d < 0 ? "A" : "B"));
@@ -72,6 +78,20 @@ std::string AnsiMove(int x, int y) {
     consider("\x1b[" + std::to_string(d < 0 ? -d : d) + (d < 0 ? "D" : "C"));
   }
   return best;
+}
+
+bool CallerCursorKnown() { return Terminal.callerCursor == CallerCursor::kKnown; }
+
+// Sends the absolute position of (x, y), which the caller's cursor is then
+// known to have.
+void SendPosition(int x, int y) {
+  if (Terminal.AvatarMode) {
+    const char seq[4] = {'\x16', '\x08', static_cast<char>(y), static_cast<char>(x)};
+    SendToCaller(std::string_view(seq, 4));
+  } else {
+    SendToCaller(AnsiPosition(x, y));
+  }
+  Terminal.callerCursor = CallerCursor::kKnown;
 }
 
 // Writes s through the device until the cursor reaches the goal; a write
@@ -140,17 +160,20 @@ void DoorGotoXY(int x, int y) {
   if (y > 25) y = 25;
   if (ExitInfo.StatusPage() < 10 && y > 23) y = 23;  // the bar's rows are never written
   const int wx = console::WhereX(), wy = console::WhereY();
-  if (x == wx && y == wy) return;
-  if (Terminal.AvatarMode) {
+  if (x == wx && y == wy && (CallerCursorKnown() || !ColourTerminal())) return;
+  if (ColourTerminal() && !CallerCursorKnown()) {
+    // Where the caller's cursor stands is not known: only an absolute move
+    // puts it right.
+    LocalAvatar.AvatarInsertMode = false;
+    SendPosition(x, y);
+    console::GotoXY(x, y);
+  } else if (Terminal.AvatarMode) {
     LocalAvatar.AvatarInsertMode = false;
     if (x == wx && y == wy + 1) SendToCaller("\x16\x04");
     else if (x == wx && y == wy - 1) SendToCaller("\x16\x03");
     else if (x == wx + 1 && y == wy) SendToCaller("\x16\x06");
     else if (x == wx - 1 && y == wy) SendToCaller("\x16\x05");
-    else {
-      const char seq[4] = {'\x16', '\x08', static_cast<char>(y), static_cast<char>(x)};
-      SendToCaller(std::string_view(seq, 4));
-    }
+    else SendPosition(x, y);
     console::GotoXY(x, y);
   } else if (Terminal.AnsiMode) {
     SendToCaller(AnsiMove(x, y));
@@ -175,6 +198,7 @@ void DoorClrScr() {
   console::SetTextAttr(3);
   Terminal.RemoteAttr = 3;
   console::ClrScr();
+  Terminal.callerCursor = CallerCursor::kKnown;  // both clears end at the top left
   if (Terminal.AnsiMode && !Terminal.AvatarMode) {
     SendToCaller("\x1b[0;36m\x1b[2J\x1b[H");
   } else {
@@ -190,6 +214,7 @@ void DoorClrEol() {
     return;
   }
   console::ClrEol();
+  if (ColourTerminal() && !CallerCursorKnown()) SendPosition(console::WhereX(), console::WhereY());
   if (Terminal.AvatarMode) {
     LocalAvatar.AvatarInsertMode = false;
     SendToCaller("\x16\x07");
@@ -207,4 +232,28 @@ void DoorRepeatChar(char c, std::uint8_t k) {
     k = 0;
   }
   if (k > 0) Out(std::string(k, c));
+}
+
+void NoteCallerText(std::uint8_t b) {
+  CallerCursor& c = Terminal.callerCursor;
+  switch (b) {
+    case 7:  // BEL
+      return;
+    case 8: case 10: case 13:  // BS, LF, CR: apart from a cursor waiting to wrap
+      if (c == CallerCursor::kWrapPending) c = CallerCursor::kUnknown;
+      return;
+    default:
+      break;
+  }
+  if (Console.cursorX == kScreenCols) {
+    if (c == CallerCursor::kKnown) c = CallerCursor::kWrapPending;
+  } else if (c == CallerCursor::kWrapPending) {
+    c = CallerCursor::kKnown;  // the character wrapped the caller's cursor too
+  }
+}
+
+void NoteCallerPositioned() { Terminal.callerCursor = CallerCursor::kKnown; }
+
+void NoteCallerMoved() {
+  if (!CallerCursorKnown()) Terminal.callerCursor = CallerCursor::kUnknown;
 }

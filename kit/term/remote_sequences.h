@@ -7,10 +7,22 @@
 #include <cstdint>
 #include <string_view>
 
+// What the kit knows of the caller's cursor. A character written in column
+// 80 wraps the local console to the next row at once, while a terminal that
+// wraps late (xterm and the terminals modelled on it) stays in column 80
+// until the next character comes; anything but a character then leaves the
+// two cursors apart. So after such a write the next move is sent absolute.
+enum class CallerCursor : std::uint8_t {
+  kKnown,        // where the local cursor is
+  kWrapPending,  // a character was just written in column 80
+  kUnknown,      // something other than a character followed it
+};
+
 struct RemoteTerminalState {
   bool AnsiMode = false;         // the caller's terminal takes ANSI
   bool AvatarMode = false;       // the caller's terminal takes AVATAR (wins over ANSI)
   std::uint8_t RemoteAttr = 7;   // attribute the caller's terminal is known to use
+  CallerCursor callerCursor = CallerCursor::kKnown;
 };
 
 extern RemoteTerminalState Terminal;
@@ -32,3 +44,14 @@ void DoorGotoXY(int x, int y);
 void DoorClrScr();
 void DoorClrEol();
 void DoorRepeatChar(char c, std::uint8_t k);
+
+// The local interpreters tell what the caller's terminal did with the text
+// it was sent, so that callerCursor follows it.
+// Byte b of text is written at the local cursor (called before the console
+// writes it).
+void NoteCallerText(std::uint8_t b);
+// A sequence in the text put the cursor at an absolute position.
+void NoteCallerPositioned();
+// A sequence in the text moved the cursor, or did something whose effect
+// depends on where it stands.
+void NoteCallerMoved();

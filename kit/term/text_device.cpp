@@ -233,6 +233,16 @@ bool TakeStopKey() {
   return true;
 }
 
+// Whether b goes to the local AVATAR interpreter: only where the caller's
+// terminal takes AVATAR does ^L, ^V or ^Y start a command; for an ANSI caller
+// they are the glyphs a PC draws for them, and a plain terminal knows the form
+// feed (^L) alone. A sequence begun takes its bytes to its end.
+bool StartsAvatarCommand(std::uint8_t b) {
+  if (!LocalAvatar.AvatarSequence.empty()) return true;
+  if (Terminal.AvatarMode) return b == 0x0C || b == 0x16 || b == 0x19;
+  return !Terminal.AnsiMode && b == 0x0C;
+}
+
 // One byte that expands to itself, without building a string.
 void EmitByte(char c) {
   if (Run.size == Run.bytes.size()) FlushRun();
@@ -290,7 +300,7 @@ void DeviceWriteBuffer(std::string_view piece) {
       if (TakeStopKey()) stop.insert(0, std::string_view("\0", 1));
     }
     const auto ub = static_cast<std::uint8_t>(b);
-    if (LocalAvatar.AvatarSequence.empty() && ub != 0x0C && ub != 0x16 && ub != 0x19) {
+    if (!StartsAvatarCommand(ub)) {
       if (b != '`' && TextDevice.ColourCodeBuffer.empty() && MacroPassesThrough(b)) {
         EmitByte(b);  // the common case: the byte stands for itself
         continue;

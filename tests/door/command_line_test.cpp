@@ -41,6 +41,16 @@ TEST(CommandLineTest, AnswersAndMistakes) {
       {"an unknown long option", {"--frobnicate"}, false, 2, "", "--frobnicate"},
       {"an unknown short option", {"-Z"}, false, 2, "", "Usage: vok_user"},
       {"help wins over later words", {"--help", "extra"}, false, 0, "Usage:", ""},
+      {"a node that is no number", {"-N", "x"}, false, 2, "", "-N x: a node from 1 to 255"},
+      {"node 0", {"--node=0"}, false, 2, "", "Usage: vok_user"},
+      {"a descriptor with a sign", {"-H", "-3"}, false, 2, "", "-H -3: a descriptor number"},
+      {"--connect without a port", {"--connect", "host"}, false, 2, "", "--connect host: HOST:PORT"},
+      {"-D without its path", {"-D"}, false, 2, "", "-D"},
+      {"an empty -D", {"-D", ""}, false, 2, "", "-D: an empty path"},
+      {"an empty --log", {"--log="}, false, 2, "", "--log: an empty path"},
+      {"--users with its path starts the door", {"--users", "/sbbs/data"}, true, 0, "", ""},
+      {"--users=PATH", {"--users=/srv/enigma/db/user.sqlite3"}, true, 0, "", ""},
+      {"--users without its path", {"--users"}, false, 2, "", "--users"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,6 +62,59 @@ TEST(CommandLineTest, AnswersAndMistakes) {
     if (*c.errHas) EXPECT_NE(o.err.find(c.errHas), std::string::npos) << o.err;
     else EXPECT_EQ(o.err, "");
   }
+}
+
+// The options a board's door entry gives, each into its field.
+TEST(CommandLineTest, SessionOptionsAreKept) {
+  Outcome o = Read({"-D", "/sbbs/node1/DOOR32.SYS", "-H", "9", "-N", "12", "-L", "--log", "/var/log/vok.log",
+                    "--connect", "127.0.0.1:4000", "--utf8"});
+  EXPECT_TRUE(o.result.run) << o.err;
+  EXPECT_EQ(DoorOptions.DropFile, "/sbbs/node1/DOOR32.SYS");
+  EXPECT_EQ(DoorOptions.SocketFd, 9);
+  EXPECT_EQ(DoorOptions.Node, 12);
+  EXPECT_TRUE(DoorOptions.Local);
+  EXPECT_EQ(DoorOptions.LogPath, "/var/log/vok.log");
+  EXPECT_EQ(DoorOptions.Connect, "127.0.0.1:4000");
+  EXPECT_TRUE(DoorOptions.Utf8);
+  o = Read({"--dropfile=door32.sys", "--socket=0", "--node", "255", "--local"});
+  EXPECT_TRUE(o.result.run) << o.err;
+  EXPECT_EQ(DoorOptions.DropFile, "door32.sys");
+  EXPECT_EQ(DoorOptions.SocketFd, 0);
+  EXPECT_EQ(DoorOptions.Node, 255);
+  EXPECT_TRUE(DoorOptions.Local);
+  o = Read({});
+  EXPECT_EQ(DoorOptions.SocketFd, -1) << "read afresh each time";
+  EXPECT_EQ(DoorOptions.DropFile, "");
+  Read({"--help"});
+  for (const char* option : {"-D, --dropfile PATH", "-H, --socket FD", "-N, --node NODE", "-L, --local",
+                             "--log PATH", "--connect HOST:PORT", "--utf8"}) {
+    SCOPED_TRACE(option);
+    EXPECT_NE(Read({"--help"}).out.find(option), std::string::npos);
+  }
+}
+
+// The usage names what the door needs, where it looks and the environment
+// it reads, in lines that fit a terminal.
+TEST(CommandLineTest, UsageNamesTheFilesAndTheEnvironment) {
+  std::ostringstream os;
+  WriteUsage(os);
+  const std::string usage = os.str();
+  for (const char* word : {"VOK_USER.CFG", "CONFIG.RA", "EXITINFO.BBS", "DORINFO1.DEF", "USERS.BBS", "DOLK.LOG",
+                           "RA ", "FOSSIL_COM<n>", "DOS_DRIVE_<X>", "DOLK_SCREEN_FILE", "DOLK_MONITOR_SOCKET",
+                           "Exit status"}) {
+    SCOPED_TRACE(word);
+    EXPECT_NE(usage.find(word), std::string::npos);
+  }
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
+TEST(CommandLineTest, UsersNamesTheUserBase) {
+  Read({"--users", "/sbbs/data/user/user.tab"});
+  EXPECT_EQ(DoorOptions.Users, "/sbbs/data/user/user.tab");
+  EXPECT_NE(Read({"--help"}).out.find("--users PATH"), std::string::npos);
+  Read({});
+  EXPECT_EQ(DoorOptions.Users, "");
 }
 
 }  // namespace

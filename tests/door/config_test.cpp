@@ -90,6 +90,28 @@ TEST_F(ConfigTest, NotANumberIsRunTimeError106) {
   }
 }
 
+// The optional seventh line names the kind of user base; a six-line file
+// leaves it empty, and nothing after it is read.
+TEST_F(ConfigTest, TheSeventhLineNamesTheUserBase) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string userBase;
+  } cases[] = {
+      {"six lines", "d\r\n5\r\nY\r\n3\r\nx\r\n2\r\n", ""},
+      {"seven lines", "/sbbs/data\r\n5\r\nY\r\n3\r\nx\r\n2\r\nSYNCHRONET\r\n", "SYNCHRONET"},
+      {"kept as written", "d\n5\nY\n3\nx\n2\n enigma \nmore\n", " enigma "},
+      {"^Z before it", "d\r\n5\r\nY\r\n3\r\nx\r\n2\r\n\x1aTABLE\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("VOK_USER.CFG", c.text);
+    ReadConfig();
+    EXPECT_EQ(DoorConfig.UserBase.str(), c.userBase);
+    EXPECT_EQ(DoorConfig.ListStyle, 2);
+  }
+}
+
 TEST_F(ConfigTest, FileExistsNeedsOnlyReadAccess) {
   WriteFile("USERS.BBS", "");
   std::filesystem::permissions(dir + "/USERS.BBS", std::filesystem::perms::owner_read);

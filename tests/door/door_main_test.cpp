@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/browse.h"
+#include "door/command_line.h"
 #include "door/credits.h"
 #include "door/door_entry.h"
 #include "door/search.h"
@@ -230,6 +231,65 @@ TEST_F(DoorMainTest, EmptyUserFileStillShowsPageOneOfOne) {
   });
   EXPECT_EQ(RunDoor(), 0);
   EXPECT_TRUE(keyboard.checks.empty());
+}
+
+// Another board's user base, named by line 7 or told by line 1, or named by
+// --users: its users on the first screen, or the error line with the file
+// the door looked for.
+TEST_F(DoorMainTest, OtherBoardsUserBasesAndTheirErrorLines) {
+  const std::string tsv = "name\thandle\tlocation\tuploads\tdownloads\nAnn Lee\tAnnie\tRivertown\t12\t345\n"
+                          "Bo Jones\t\tShelbyville\t1\t2\n";
+  struct Case {
+    const char* name;
+    std::string file, bytes;   // below the board directory ("" for none)
+    std::string line1, line7;  // line 1 below the board directory
+    std::string users;         // --users, below the board directory ("" for none)
+    std::string tried;         // the error line's file, below the board directory; "" when it starts
+  } cases[] = {
+      {"a table named on line 7", "export.txt", tsv, "/export.txt", "TABLE", "", ""},
+      {"a table told by its name", "users.tsv", tsv, "/users.tsv", "", "", ""},
+      {"an unknown line 7 is told by line 1", "users.tsv", tsv, "/users.tsv", "WWIV", "", ""},
+      {"--users in place of line 1", "x/users.tsv", tsv, "/gone", "", "/x/users.tsv", ""},
+      {"Synchronet named, nothing there", "", "", "", "SYNCHRONET", "", "/user.tab"},
+      {"a missing file named user.tab", "", "", "/data/user/user.tab", "", "", "/data/user/user.tab"},
+      {"ENiGMA named, no database", "", "", "/db", "ENIGMA", "", "/db/user.sqlite3"},
+      {"a corrupt database", "user.sqlite3", std::string(4096, 'x'), "", "", "", "/user.sqlite3"},
+      {"a table without its columns", "users.tsv", "who\twhere\n", "/users.tsv", "", "", "/users.tsv"},
+      {"--users naming nothing", "", "", "", "", "/nothing/users.dat", "/nothing/users.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    MakeBoard({});
+    if (!c.file.empty()) {
+      fs::create_directories(fs::path(t.board + "/" + c.file).parent_path());
+      fixture::WriteBytes(t.board + "/" + c.file, c.bytes);
+    }
+    Config(t.board + c.line1 + "\r\n100\r\nN\r\n7\r\n-= pRIVATE =-\r\n0\r\n" + c.line7 + "\r\n");
+    if (!c.users.empty()) DoorOptions.Users = t.board + c.users;
+    if (c.tried.empty()) {
+      keyboard.checks.push_back([&] {
+        EXPECT_EQ(RowText(9, 5, 34), "Ann Lee            Rivertown  ");
+        EXPECT_EQ(RowText(9, 50, 58), "12    345");
+        EXPECT_EQ(RowText(10, 5, 16), "Bo Jones    ");
+        EXPECT_EQ(RowText(14, 66, 67), "2 ");
+        EXPECT_EQ(RowText(20, 44, 61), "-= PaGE [1/1] =-\xc4-");
+        keyboard.Keys("<\r");
+      });
+    }
+    EXPECT_EQ(RunDoor(), 0);
+    if (c.tried.empty()) {
+      EXPECT_TRUE(keyboard.checks.empty());
+      EXPECT_EQ(Logged("line 7 names no kind of user base (RA, SYNCHRONET, ENIGMA, MYSTIC, TABLE); the kind is told by line 1"),
+                c.line7 == "WWIV");
+    } else {
+      const std::string line = "-=[ Error! " + t.board + c.tried + " not found!.. ]=-";
+      EXPECT_EQ(RowText(2, 1, static_cast<int>(line.size())), line);
+      EXPECT_EQ(AttrAt(1, 2), 14);
+      EXPECT_TRUE(Logged(line)) << Log();
+    }
+    TearDown();
+  }
 }
 
 }  // namespace

@@ -76,5 +76,27 @@ TEST_F(UserFileTest, MoreThan32767Users) {
   EXPECT_TRUE(SlotEmpty(5));
 }
 
+// Another board's base pages as USERS.BBS does: its records in the page
+// buffer in the same layout, eleven to a page, the last page short.
+TEST_F(UserFileTest, AnotherBoardsBasePagesLikeUsersBbs) {
+  std::string table = "handle\tname\tlocation\n";
+  for (int i = 1; i <= 25; ++i) table += "H" + std::to_string(i) + "\tUser " + std::to_string(i) + "\tTown\n";
+  WriteFile("users.tsv", table);
+  DoorConfig.BbsPath = (dir + "/users.tsv").c_str();
+  OpenUserFile();
+  EXPECT_EQ(UserList.RecordCount, 25);
+  EXPECT_EQ(UserList.PageCount, 3);
+  LoadPage(0, 10);  // a full buffer first, as the search leaves it
+  LoadPage(22, 32);
+  EXPECT_EQ(Slot(1).Name().str(), "User 23");
+  EXPECT_EQ(Slot(3).Handle().str(), "H25");
+  for (int s = 4; s <= kPageSlots; ++s) EXPECT_TRUE(SlotEmpty(s)) << s;
+  EXPECT_TRUE(ReadRecord(24, 5));
+  EXPECT_EQ(Slot(5).Name().str(), "User 25");
+  EXPECT_FALSE(ReadRecord(25, 5));
+  CloseUserFile();
+  EXPECT_FALSE(UserSource.open);
+}
+
 }  // namespace
 }  // namespace door_test

@@ -258,6 +258,30 @@ TEST(DoorScreensTest, SearchWithMoreThanElevenMatchesAndWithNone) {
   Finish(s);
 }
 
+// Most terminals send DEL (0x7F) for the Backspace key: at the search
+// prompt it rubs out the last letter, so "sonx" and Backspace search for
+// "son"; the Delete key's ESC [ 3 ~ still deletes under the cursor.
+TEST(DoorScreensTest, BackspaceSentAsDelErasesAtTheSearchPrompt) {
+  DoorSession s(DoorOptions());
+  ASSERT_TRUE(Started(s));
+  Choose(s, 6);
+  ASSERT_TRUE(s.CallerShows("NAME TO SEARCH FOR: ["));
+  s.CallerTypes("sonx");
+  ASSERT_TRUE(s.CallerShows("sonx...."));
+  s.CallerTypes("\x7f");
+  EXPECT_TRUE(s.CallerShows("son....."));
+  s.CallerTypes("q");
+  ASSERT_TRUE(s.CallerShows("sonq...."));
+  s.CallerTypes("\x1b[D\x1b[3~");  // Left, Delete: the q goes
+  EXPECT_TRUE(s.CallerShows("son.....")) << s.Caller().Text();
+  ExpectScreensAgree(s);
+  s.CallerEnter();
+  ASSERT_TRUE(s.CallerShows("sMACK eNTER")) << s.Caller().Text();
+  EXPECT_EQ(s.Caller().Row(9, 5, 15), "Ann Larsson");
+  EXPECT_EQ(s.Caller().Row(19, 5, 14), "Sue Watson");
+  Finish(s);
+}
+
 TEST(DoorScreensTest, CreditsThenExitWithTheEndBanner) {
   DoorSession s(DoorOptions());
   ASSERT_TRUE(Started(s));

@@ -69,11 +69,19 @@ struct SessionOptions {
   Link link = Link::kTelnet;
   Emulation emulation = Emulation::kAnsi;
   std::string board;                 // make_board description, after the caller lines
-  std::vector<std::string> config;   // VOK_USER.CFG lines (BbsPath first; "" is the board dir)
+  std::vector<std::string> config;   // VOK_USER.CFG lines (BbsPath first; "" is the board dir,
+                                     // and "{board}" in front of a line stands for it)
   bool setRa = true;                 // RA names the board directory
   int tickScale = 0;                 // DOLK_TICK_SCALE, 0 for none
   bool startChild = true;            // false: only the board is made
-  // Runs on the made board before the door starts (files planted, replaced).
+  int sysopRows = kRows, sysopCols = kCols;  // the sysop's terminal's size
+  std::string installedPrefix;       // the door from an installation (PREFIX/bin and
+                                     //   PREFIX/share/vok_user) instead of the build
+  // Runs with the board directory once the board is made, before the door
+  // starts (to put another board's user base there, say).
+  std::function<void(const std::string& boardDir)> prepareBoard;
+  // Runs on the whole made board, the door's directory installed, before the
+  // door starts (files planted or replaced anywhere).
   std::function<void(const fixture::TempBoard&)> prepare;
   int socketBuffer = 0;              // > 0: both ends of a socket link buffer this little
 };
@@ -82,7 +90,7 @@ using Clock = std::chrono::steady_clock;
 
 class DoorSession {
  public:
-  explicit DoorSession(SessionOptions o) : opt_(std::move(o)) {
+  explicit DoorSession(SessionOptions o) : opt_(std::move(o)), drawn_(opt_.sysopRows, opt_.sysopCols) {
     doorDir_ = t_.root + "/door";
     fs::create_directories(doorDir_);
     // A board has its language installed; without one the kit waits to
@@ -92,6 +100,7 @@ class DoorSession {
                        CallerLines(opt_.emulation) + opt_.board;
     made_ = t_.Make(desc) == 0;
     if (!made_) return;
+    if (opt_.prepareBoard) opt_.prepareBoard(t_.board);
     InstallDoor();
     exitInfoBefore_ = fixture::ReadBytes(ExitInfoPath());
     userOnBefore_ = fixture::ReadBytes(t_.board + "/USERON.BBS");
@@ -216,8 +225,9 @@ class DoorSession {
   // UTF-8 as it came when the wire carries UTF-8).
   const std::string& CallerBytes() const { return callerRaw_; }
   bool CallerSawTelnet() const { return telnet_.SawCommands(); }
-  // The sysop's terminal as drawn.
+  // The sysop's terminal as drawn (its top left 80x25 cells), and any row of it.
   PcScreen Drawn() const { return drawn_.Screen(); }
+  std::string DrawnRow(int y) const { return drawn_.Row(y); }
   const std::string& DrawnBytes() const { return localRaw_; }
 
   bool CallerShows(std::string_view text, int ms = 5000) {
@@ -271,19 +281,30 @@ class DoorSession {
   void InstallDoor() {
     // The program's directory: the door (a link to the built binary, so that
     // the kit finds its files beside it), its display files, its configuration.
-    fs::create_symlink(BinaryPath(opt_.binary), doorDir_ + "/" + opt_.binary);
-    for (const char* ext : {"ANS", "AVT", "ASC"}) {
-      std::string name = std::string("VOK_USER.") + ext;
-      for (const std::string& from : {BinaryPath(name), std::string(DOLK_SOURCE_DIR) + "/door/art/" + name})
-        if (fs::exists(from)) {
-          fs::create_symlink(from, doorDir_ + "/" + name);
-          break;
-        }
+    if (!opt_.installedPrefix.empty()) {
+      // As a sysop sets up an installed door: a link to the program, copies
+      // of its display files.
+      fs::create_symlink(opt_.installedPrefix + "/bin/" + opt_.binary, doorDir_ + "/" + opt_.binary);
+      for (const char* ext : {"ANS", "AVT", "ASC"})
+        fs::copy_file(opt_.installedPrefix + "/share/vok_user/VOK_USER." + ext, doorDir_ + "/VOK_USER." + ext);
+    } else {
+      fs::create_symlink(BinaryPath(opt_.binary), doorDir_ + "/" + opt_.binary);
+      for (const char* ext : {"ANS", "AVT", "ASC"}) {
+        std::string name = std::string("VOK_USER.") + ext;
+        for (const std::string& from : {BinaryPath(name), std::string(DOLK_SOURCE_DIR) + "/door/art/" + name})
+          if (fs::exists(from)) {
+            fs::create_symlink(from, doorDir_ + "/" + name);
+            break;
+          }
+      }
     }
     if (!opt_.config.empty()) {
       std::string cfg;
-      for (std::size_t i = 0; i < opt_.config.size(); ++i)
-        cfg += (i == 0 && opt_.config[0].empty() ? t_.board : opt_.config[i]) + "\r\n";
+      for (std::size_t i = 0; i < opt_.config.size(); ++i) {
+        std::string line = i == 0 && opt_.config[0].empty() ? t_.board : opt_.config[i];
+        if (line.starts_with("{board}")) line = t_.board + line.substr(7);
+        cfg += line + "\r\n";
+      }
       fixture::WriteBytes(doorDir_ + "/VOK_USER.CFG", cfg);
     }
   }
@@ -292,8 +313,11 @@ class DoorSession {
     winsize ws{};
     ws.ws_row = kRows;
     ws.ws_col = kCols;
+    winsize sysop{};
+    sysop.ws_row = static_cast<unsigned short>(opt_.sysopRows);
+    sysop.ws_col = static_cast<unsigned short>(opt_.sysopCols);
     int localSlave = -1, callerChild = -1;
-    if (openpty(&localFd_, &localSlave, nullptr, nullptr, &ws) != 0) return;
+    if (openpty(&localFd_, &localSlave, nullptr, nullptr, &sysop) != 0) return;
     fcntl(localFd_, F_SETFD, FD_CLOEXEC);
     fcntl(localSlave, F_SETFD, FD_CLOEXEC);
     std::string fossil;
@@ -393,6 +417,7 @@ class DoorSession {
   }
 
   SessionOptions opt_;
+  DrawnTerminal drawn_;  // the sysop's terminal
   fixture::TempBoard t_;
   std::string doorDir_;
   bool made_ = false;
@@ -405,7 +430,6 @@ class DoorSession {
   bool readCaller_ = true;  // Pump reads the caller's side
   vterm_screen::AnsiTerminal ansi_;
   avatar_screen::AvatarTerminal avatar_;
-  DrawnTerminal drawn_;
   DrawnTerminal utf8Caller_;  // an ANSI caller with UTF-8 on the wire
   TelnetFilter telnet_;
   std::string callerRaw_, localRaw_;

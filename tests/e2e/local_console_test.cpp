@@ -79,5 +79,49 @@ TEST(LocalConsoleTest, LocalSessionDrawsTheConsoleWithoutALink) {
   EXPECT_TRUE(s.ReadCapture().has_value());
 }
 
+// The sysop's terminal at 80x24 (the usual default) and at 100x30, with the
+// status bar on rows 24-25: every drawn row is the capture's row in its
+// place, none overwritten by another. At 80x24 the last terminal row holds
+// the notice of the size needed instead of the bar's first line; at 100x30
+// nothing is drawn beside or below the 80x25 screen. The caller's screen is
+// the same in both.
+TEST(LocalConsoleSizeTest, SmallAndLargeTerminalsShowEveryRowInItsPlace) {
+  struct Size { int rows, cols; } sizes[] = {{24, 80}, {30, 100}};
+  std::string callerScreens[2];
+  for (int k = 0; k < 2; ++k) {
+    const Size sz = sizes[k];
+    SCOPED_TRACE(std::to_string(sz.cols) + "x" + std::to_string(sz.rows));
+    SessionOptions o = KitDoor(Link::kTelnet);
+    o.sysopRows = sz.rows;
+    o.sysopCols = sz.cols;
+    DoorSession s(o);
+    ASSERT_TRUE(s.Made());
+    ASSERT_TRUE(Ready(s));
+    std::optional<PcScreen> cap;
+    ASSERT_TRUE(s.WaitFor([&] {
+      s.Settle(100);
+      cap = s.Capture();
+      return cap && cap->Shows("Ann Lee", 24, 25);  // the bar is up
+    }, 8000));
+    s.Settle();
+    const int shown = sz.rows < kRows ? sz.rows - 1 : kRows;
+    for (int y = 1; y <= sz.rows; ++y) {
+      std::string row = s.DrawnRow(y);
+      if (y <= shown) {
+        EXPECT_EQ(row.substr(0, kCols), cap->Row(y)) << "row " << y;
+        EXPECT_EQ(row.substr(kCols), std::string(static_cast<std::size_t>(sz.cols - kCols), ' ')) << "row " << y;
+      } else if (sz.rows < kRows) {
+        EXPECT_TRUE(row.starts_with(" This screen needs 80x25; the terminal is 80x24.")) << row;
+      } else {
+        EXPECT_EQ(row, std::string(static_cast<std::size_t>(sz.cols), ' ')) << "row " << y;
+      }
+    }
+    callerScreens[k] = s.Caller().Text();
+    s.Signal(SIGTERM);
+    EXPECT_EQ(s.WaitExit(), 0);
+  }
+  EXPECT_EQ(callerScreens[0], callerScreens[1]);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -18,10 +18,16 @@ TEST(ReadmePicturesTest, FirstPageInformationScreenAndSearch) {
   DoorSession s(o);
   ASSERT_TRUE(s.CallerShows("PaGE [1/3]", 8000));
   ASSERT_TRUE(s.CallerShows("[EXIT]"));
+  // The press-enter prompt blinks (light grey, white, light grey): a
+  // picture that shows it is taken while it is light grey, so that every
+  // run gives the same picture.
   auto save = [&](const char* name) {
     s.Settle(300, 800);
-    std::optional<PcScreen> cap = s.Capture();
-    ASSERT_TRUE(cap.has_value());
+    std::optional<PcScreen> cap;
+    ASSERT_TRUE(s.WaitFor([&] {
+      cap = s.Capture();
+      return cap && (!cap->Shows("-= sMACK eNTER =-", 21, 21) || cap->Attr(33, 21) == 0x07);
+    }, 5000));
     fixture::WriteBytes(std::string(dir) + "/" + name,
                         std::string(reinterpret_cast<const char*>(cap->cells.data()), cap->cells.size()));
   };

@@ -7,6 +7,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -94,12 +95,12 @@ inline PcScreen ScreenOf(const avatar_screen::AvatarTerminal& t) {
   return s;
 }
 
-// The sysop's terminal: libvterm's 80x25 screen fed the UTF-8 the door
-// draws, read back as PC cells.
+// The sysop's terminal: libvterm's screen (80x25 unless another size is
+// given) fed the UTF-8 the door draws, read back as PC cells.
 class DrawnTerminal {
  public:
-  DrawnTerminal() {
-    vt_ = vterm_new(kRows, kCols);
+  explicit DrawnTerminal(int rows = kRows, int cols = kCols) : rows_(rows), cols_(cols) {
+    vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
@@ -118,10 +119,13 @@ class DrawnTerminal {
     pending_.erase(0, whole);
   }
 
+  // The top left 80x25 cells (of a smaller terminal, what it has; the rest blank).
   PcScreen Screen() const {
     PcScreen s;
     for (int y = 1; y <= kRows; ++y)
-      for (int x = 1; x <= kCols; ++x) {
+      for (int x = 1; x <= kCols; ++x) s.Set(x, y, ' ', 7);
+    for (int y = 1; y <= std::min(kRows, rows_); ++y)
+      for (int x = 1; x <= std::min(kCols, cols_); ++x) {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &cell);
         std::uint32_t cp = cell.chars[0];
@@ -134,6 +138,19 @@ class DrawnTerminal {
       }
     return s;
   }
+
+  // Row y (1-based) of the whole terminal as CP437 text, whatever its size.
+  std::string Row(int y) const {
+    std::string r;
+    for (int x = 1; x <= cols_; ++x) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &cell);
+      r += static_cast<char>(cell.chars[0] == 0 ? ' ' : UnicodeToCp437(cell.chars[0]));
+    }
+    return r;
+  }
+  int Rows() const { return rows_; }
+  int Cols() const { return cols_; }
 
   int CursorX() const { return Cursor().col + 1; }
   int CursorY() const { return Cursor().row + 1; }
@@ -168,6 +185,7 @@ class DrawnTerminal {
     return s.size();
   }
 
+  int rows_, cols_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string pending_;  // the start of a character the last read cut short

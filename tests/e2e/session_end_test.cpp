@@ -155,6 +155,38 @@ TEST(SessionEndTest, EndsWhileTheDoorIsBusy) {
   }
 }
 
+// EXITINFO.BBS gone by the time the door ends: the whole message reaches
+// the sysop's screen (path, "(Write)", the request to check it, the bells)
+// although the caller's link is already closed, and the log blames nobody:
+// the caller did not lose carrier.
+TEST(SessionEndTest, FailedExitInfoWriteShowsTheWholeMessageAndNoCarrierLoss) {
+  if (!UserList()) GTEST_SKIP() << "the user list (vok_user) is not built";
+  DoorSession s(Options(Link::kTelnet));
+  ASSERT_TRUE(s.Made());
+  ASSERT_TRUE(Up(s)) << s.Caller().Text();
+  fs::remove(s.ExitInfoPath());
+  s.CallerRight(6);  // EXIT
+  s.CallerEnter();
+  EXPECT_EQ(s.WaitExit(), 0);
+  std::optional<PcScreen> cap = s.ReadCapture();  // the last capture, written at exit
+  ASSERT_TRUE(cap.has_value());
+  // The rows one after the other: a long path runs on into the next row.
+  std::string flat;
+  for (int y = 1; y <= kRows; ++y) flat += cap->Row(y);
+  const std::size_t first = flat.find("Error while opening: " + s.ExitInfoPath() + " (Write)");
+  const std::size_t second = flat.find("Please check this out and run again.");
+  ASSERT_NE(first, std::string::npos) << cap->Text();
+  ASSERT_NE(second, std::string::npos) << cap->Text();
+  EXPECT_GT(second, first);
+  EXPECT_EQ(second % kCols, 0u) << "the request starts a row of its own";
+  // The bells: three of them after the message on the sysop's terminal.
+  s.Settle();
+  EXPECT_NE(s.DrawnBytes().find("\a\a\a"), std::string::npos);
+  EXPECT_TRUE(s.Drawn().Shows("Please check this out and run again.")) << s.Drawn().Text();
+  const std::string log = s.Log();
+  EXPECT_EQ(log.find("Carrier lost."), std::string::npos) << log;
+  EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
+}
 
 // The board's SIGTERM against a caller who has stopped reading, and against
 // one who reads a trickle, while the door sends a display file far larger

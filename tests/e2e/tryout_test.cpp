@@ -16,7 +16,7 @@ namespace {
 // tryout in a child process, its output read for the port and the events.
 class Tryout {
  public:
-  explicit Tryout(const std::string& door) {
+  explicit Tryout(const std::string& door, const char* wire = nullptr) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     std::string program = BinaryPath("tryout"), desc = std::string(DOLK_SOURCE_DIR) + "/tools/tryout_board.txt";
@@ -24,8 +24,12 @@ class Tryout {
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], 1);
-      execl(program.c_str(), program.c_str(), "-p", "0", "-n", "2", "-s", "0", "-d", doorPath.c_str(),
-            desc.c_str(), static_cast<char*>(nullptr));
+      if (wire)
+        execl(program.c_str(), program.c_str(), "-p", "0", "-n", "2", "-s", "0", "-d", doorPath.c_str(), wire,
+              desc.c_str(), static_cast<char*>(nullptr));
+      else
+        execl(program.c_str(), program.c_str(), "-p", "0", "-n", "2", "-s", "0", "-d", doorPath.c_str(),
+              desc.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
@@ -58,13 +62,18 @@ class Tryout {
   const std::string& Text() const { return text_; }
 
   // Stops tryout as a sysop does (Ctrl-C); its exit code.
+  // -1 when it has not ended within ten seconds (it gives its doors five).
   int Stop() {
     kill(pid_, SIGINT);
     int st = 0;
-    for (int i = 0; i < 100 && waitpid(pid_, &st, WNOHANG) == 0; ++i) usleep(50000);
-    if (!WIFEXITED(st)) return -1;
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+      ended = waitpid(pid_, &st, WNOHANG) == pid_;
+      if (!ended) usleep(50000);
+    }
+    if (!ended) return -1;
     pid_ = -1;
-    return WEXITSTATUS(st);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
 
  private:
@@ -73,38 +82,48 @@ class Tryout {
   std::string text_;
 };
 
+// A connection to the loopback port, -1 when none is made.
+int ConnectLoopback(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+// What has arrived on fd by now, without waiting; empty when nothing has
+// (or the connection is gone).
+std::string Available(int fd) {
+  std::string got;
+  pollfd p{fd, POLLIN, 0};
+  char buf[4096];
+  ssize_t r;
+  while (fd >= 0 && poll(&p, 1, 0) > 0 && (r = read(fd, buf, sizeof buf)) > 0)
+    got.append(buf, static_cast<std::size_t>(r));
+  return got;
+}
+
 // A telnet-speaking client that answers nothing.
 struct Client {
   int fd = -1;
   TelnetFilter telnet;
   vterm_screen::AnsiTerminal screen;
   std::string bytes;
-  explicit Client(int port) {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(fd);
-      fd = -1;
-    }
-  }
+  explicit Client(int port) : fd(ConnectLoopback(port)) {}
   ~Client() { Close(); }
   void Close() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
   void Read() {
-    pollfd p{fd, POLLIN, 0};
-    while (fd >= 0 && poll(&p, 1, 0) > 0) {
-      char buf[4096];
-      ssize_t r = read(fd, buf, sizeof buf);
-      if (r <= 0) return;
-      std::string data = telnet.FilterAndNote(std::string_view(buf, static_cast<std::size_t>(r)));
-      bytes += data;
-      screen.Feed(data);
-    }
+    std::string data = telnet.FilterAndNote(Available(fd));
+    bytes += data;
+    screen.Feed(data);
   }
 };
 
@@ -183,6 +202,83 @@ TEST(TryoutTest, TwoCallersAtOnceEachOnANodeOfTheirOwn) {
   EXPECT_EQ(t.Stop(), 0);
   EXPECT_FALSE(t.WaitOutput("node 2: the door ended with exit code 0", 1000).empty()) << t.Text();
   EXPECT_FALSE(fs::exists(board)) << "the work directory is removed";
+}
+
+// A client that tells its terminal type and window size when asked, as a
+// telnet client does (or answers nothing); it keeps every byte it
+// receives, telnet commands too.
+struct TellingClient {
+  int fd = -1;
+  std::string type;
+  int cols = 0, rows = 0;
+  std::string raw;
+  TellingClient(int port, std::string t, int c, int r)
+      : fd(ConnectLoopback(port)), type(std::move(t)), cols(c), rows(r) {}
+  ~TellingClient() {
+    if (fd >= 0) close(fd);
+  }
+  void Send(std::initializer_list<int> bytes, std::string_view tail = {}, std::initializer_list<int> end = {}) {
+    std::string s;
+    for (int b : bytes) s += static_cast<char>(b);
+    s += tail;
+    for (int b : end) s += static_cast<char>(b);
+    if (write(fd, s.data(), s.size()) != static_cast<ssize_t>(s.size())) ADD_FAILURE() << "send";
+  }
+  // Reads what came and answers the questions in it.
+  void Read(bool answer) {
+    std::size_t from = raw.size();
+    raw += Available(fd);
+    if (!answer || raw.size() == from) return;
+    auto has = [&](std::initializer_list<int> q) {
+      std::string s;
+      for (int b : q) s += static_cast<char>(b);
+      return raw.find(s, from >= s.size() ? from - s.size() + 1 : 0) != std::string::npos;
+    };
+    if (has({255, 253, 24})) Send({255, 251, 24});
+    if (has({255, 253, 31})) Send({255, 251, 31, 255, 250, 31, 0, cols, 0, rows, 255, 240});
+    if (has({255, 250, 24, 1, 255, 240})) Send({255, 250, 24, 0}, type, {255, 240});
+  }
+};
+
+// What the client tells decides the wire: a Unix terminal's type gets
+// UTF-8 (the frame's box lines as their UTF-8 forms), a BBS client's "ANSI"
+// CP437 (the bytes themselves); -u gives UTF-8 to a client that tells
+// nothing, -c CP437 to any.
+TEST(TryoutTest, TheClientsTerminalTypeOrTheOptionDecidesTheWire) {
+  if (!HaveBinary("vok_user")) GTEST_SKIP() << "the user list (vok_user) is not built";
+  struct Case {
+    const char* option;
+    const char* type;  // "" tells nothing
+    bool utf8;
+    const char* said;
+  } cases[] = {
+      {nullptr, "XTERM-256COLOR", true, "(terminal XTERM-256COLOR, 100x30; UTF-8 on the wire)"},
+      {nullptr, "ANSI", false, "(terminal ANSI, 100x30; CP437 on the wire)"},
+      {"-u", "", true, "(no terminal type; UTF-8 on the wire)"},
+      {"-c", "XTERM", false, "(terminal XTERM, 100x30; CP437 on the wire)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option ? c.option : "no option") + ", " + c.type);
+    Tryout t("vok_user", c.option);
+    std::smatch m = t.WaitOutput("listening on 127\\.0\\.0\\.1:([0-9]+)");
+    ASSERT_FALSE(m.empty()) << t.Text();
+    TellingClient client(std::stoi(m[1]), c.type, 100, 30);
+    ASSERT_GE(client.fd, 0);
+    // A client that tells nothing answers no question.
+    const bool tells = *c.type != 0;
+    const std::string frame = c.utf8 ? "\xE2\x94\x80" : "\xC4";  // the box line of the frame
+    auto end = Clock::now() + std::chrono::seconds(8);
+    while (Clock::now() < end && client.raw.find("PaGE [1/3]") == std::string::npos) {
+      client.Read(tells);
+      usleep(20000);
+    }
+    EXPECT_NE(client.raw.find("PaGE [1/3]"), std::string::npos);
+    EXPECT_NE(client.raw.find(frame), std::string::npos);
+    EXPECT_EQ(client.raw.find(c.utf8 ? "\xC4" : "\xE2\x94\x80"), std::string::npos);
+    t.WaitOutput("connected \\([^)]*\\)");
+    EXPECT_NE(t.Text().find(c.said), std::string::npos) << t.Text();
+    EXPECT_EQ(t.Stop(), 0);
+  }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #   <file>:<line> includes <header>: <folder> may include only <folders>
 # With LAYERS_STRICT the script then fails; without, it only reports.
 
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.15...3.25)
 
 if(NOT DEFINED ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "check_layers.cmake: give the source directory as -DROOT=<dir>")
@@ -86,7 +86,9 @@ foreach(folder IN LISTS floors ITEMS tools)
       else()
         set(path "${header}")
       endif()
-      cmake_path(NORMAL_PATH path)
+      # "." and ".." taken out by the letter, as a path from the root.
+      get_filename_component(absolute "${path}" ABSOLUTE BASE_DIR "${ROOT}")
+      file(RELATIVE_PATH path "${ROOT}" "${absolute}")
       if(path MATCHES "^\\.\\./" OR IS_ABSOLUTE "${path}")
         continue()  # outside the tree
       endif()

@@ -4,7 +4,7 @@
 #
 # Usage: cmake -DCHECK=<check_layers.cmake> -P check_layers_test.cmake
 
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.15...3.25)
 
 if(NOT DEFINED CHECK OR NOT EXISTS "${CHECK}")
   message(FATAL_ERROR "check_layers_test.cmake: give the check as -DCHECK=<check_layers.cmake>")

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include "platform/monitor_client.h"
 #include "tests/support/board_fixture.h"
 #if DOLK_HAVE_VTERM
+#include "tests/e2e/screens.h"
 #include "tests/support/vterm_screen.h"
 #endif
 
@@ -231,6 +233,43 @@ class MonitorE2eTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  // The tool as the sysop runs it, `monitor NODE_DIR`, on a pseudo-terminal
+  // of rows x cols; master gets the terminal's other side.
+  pid_t StartTool(int rows, int cols, int& master) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    pid_t tool = forkpty(&master, nullptr, nullptr, &ws);
+    if (tool == 0) {
+      std::string exe = std::string(DOLK_BINARY_DIR) + "/monitor";
+      execl(exe.c_str(), "monitor", board.node.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return tool;
+  }
+
+  // Adds what the tool drew since the last call to shown, without blocking.
+  static void ReadTool(int master, std::string& shown) {
+    pollfd p{master, POLLIN, 0};
+    char buf[4096];
+    ssize_t n;
+    while (poll(&p, 1, 0) == 1 && (n = read(master, buf, sizeof buf)) > 0) shown.append(buf, n);
+  }
+
+  // Ctrl-] at the tool, and its end (it is killed when it does not end);
+  // whether it ended by itself, with its status in status.
+  bool DetachTool(pid_t tool, int master, std::string& shown, host::MonitorConnection& m, int& status) {
+    if (write(master, "\x1d", 1) != 1) ADD_FAILURE() << "Ctrl-] not written";
+    bool ended = PumpUntil([&] { ReadTool(master, shown); return waitpid(tool, &status, WNOHANG) == tool; },
+                           kWaitMs, {&m});
+    if (!ended) {
+      kill(tool, SIGKILL);
+      waitpid(tool, &status, 0);
+    }
+    close(master);
+    return ended;
+  }
+
   bool SocketExists() const {
     struct stat st{};
     return lstat(socketPath.c_str(), &st) == 0;
@@ -287,24 +326,11 @@ TEST_F(MonitorE2eTest, TheToolWatchesTheNodeByItsDirectory) {
   host::MonitorConnection m;  // the test's own view of the door's screen
   Attach(m);
   ASSERT_TRUE(MonitorShows(m, "Marta Kowalczyk"));
-  winsize ws{};
-  ws.ws_row = 26;
-  ws.ws_col = 80;
   int master = -1;
-  pid_t tool = forkpty(&master, nullptr, nullptr, &ws);
+  pid_t tool = StartTool(26, 80, master);
   ASSERT_GE(tool, 0);
-  if (tool == 0) {
-    std::string exe = std::string(DOLK_BINARY_DIR) + "/monitor";
-    execl(exe.c_str(), "monitor", board.node.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
   std::string shown;
-  auto readTool = [&] {
-    pollfd p{master, POLLIN, 0};
-    char buf[4096];
-    ssize_t n;
-    while (poll(&p, 1, 0) == 1 && (n = read(master, buf, sizeof buf)) > 0) shown.append(buf, n);
-  };
+  auto readTool = [&] { ReadTool(master, shown); };
   auto toolShows = [&](const char* text) {
     return PumpUntil([&] { readTool(); return shown.find(text) != std::string::npos; }, kWaitMs, {&m});
   };
@@ -314,19 +340,71 @@ TEST_F(MonitorE2eTest, TheToolWatchesTheNodeByItsDirectory) {
   EXPECT_TRUE(PumpUntil([&] { readTool(); return RowText(m.cells.data(), 24).find("Voice#:") != std::string::npos; },
                         kWaitMs, {&m}));
   EXPECT_TRUE(toolShows("Times Called"));
-  ASSERT_EQ(write(master, "\x1d", 1), 1);  // Ctrl-]
   int status = -1;
-  bool ended = PumpUntil([&] { readTool(); return waitpid(tool, &status, WNOHANG) == tool; }, kWaitMs, {&m});
-  if (!ended) {
-    kill(tool, SIGKILL);
-    waitpid(tool, &status, 0);
-  }
-  close(master);
-  ASSERT_TRUE(ended);
+  ASSERT_TRUE(DetachTool(tool, master, shown, m, status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);  // the door goes on
   EXPECT_TRUE(MonitorMatchesLocalScreen(m));
 }
+
+#if DOLK_HAVE_VTERM
+// The tool in a terminal of 80x24, then resized to 100x30 and back: every
+// row it draws is the node's row in its place (none scrolled or written over
+// another); at 80x24 its last row is the notice of the size needed and there
+// is no help line, at 100x30 the help line is on row 26 and nothing is drawn
+// beside the screen.
+TEST_F(MonitorE2eTest, TheToolShowsEveryRowInItsPlaceAtEverySize) {
+  StartDoor();
+  host::MonitorConnection m;
+  Attach(m);
+  ASSERT_TRUE(MonitorShows(m, "Marta Kowalczyk"));
+  int master = -1;
+  pid_t tool = StartTool(24, 80, master);
+  ASSERT_GE(tool, 0);
+  std::string shown;
+  auto readTool = [&] { ReadTool(master, shown); };
+  struct Size { int rows, cols; } sizes[] = {{24, 80}, {30, 100}, {24, 80}};
+  for (std::size_t k = 0; k < std::size(sizes); ++k) {
+    const Size sz = sizes[k];
+    SCOPED_TRACE(std::to_string(sz.cols) + "x" + std::to_string(sz.rows));
+    if (k > 0) {
+      winsize ws{};
+      ws.ws_row = static_cast<unsigned short>(sz.rows);
+      ws.ws_col = static_cast<unsigned short>(sz.cols);
+      PumpUntil([&] { readTool(); return false; }, 200, {&m});
+      shown.clear();
+      ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);  // SIGWINCH to the tool
+    }
+    // Everything drawn since the (re)draw began with its clear.
+    e2e::DrawnTerminal term(sz.rows, sz.cols);
+    const int rowsShown = sz.rows < 25 ? sz.rows - 1 : 25;
+    auto matches = [&] {
+      readTool();
+      std::size_t clear = shown.rfind("\x1b[2J");
+      if (clear == std::string::npos) return false;
+      e2e::DrawnTerminal t(sz.rows, sz.cols);
+      t.Feed(shown.substr(clear));
+      for (int y = 1; y <= rowsShown; ++y)
+        if (t.Row(y).substr(0, 80) != RowText(m.cells.data(), y)) return false;
+      return sz.rows < 26 || t.Row(26).find("Ctrl-] detaches") != std::string::npos;
+    };
+    ASSERT_TRUE(PumpUntil(matches, kWaitMs, {&m})) << shown;
+    term.Feed(shown.substr(shown.rfind("\x1b[2J")));
+    for (int y = 1; y <= sz.rows; ++y) {
+      std::string row = term.Row(y);
+      if (y <= rowsShown) {
+        EXPECT_EQ(row.substr(80), std::string(static_cast<std::size_t>(sz.cols - 80), ' ')) << "row " << y;
+      } else if (sz.rows < 25) {
+        EXPECT_TRUE(row.starts_with(" This screen needs 80x25; the terminal is 80x24.")) << row;
+      } else if (y != 26) {
+        EXPECT_EQ(row, std::string(static_cast<std::size_t>(sz.cols), ' ')) << "row " << y;
+      }
+    }
+  }
+  int status = -1;
+  EXPECT_TRUE(DetachTool(tool, master, shown, m, status));
+}
+#endif
 
 TEST_F(MonitorE2eTest, APeerOfAnotherUserIsRefusedAndTheDoorGoesOn) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";

@@ -2,6 +2,7 @@
 #include "platform/link_setting.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <optional>
 #include <string>
@@ -18,6 +19,13 @@ LinkSetting Setting(LinkKind kind, int fd, std::string path, bool telnet, bool u
   s.path = std::move(path);
   s.telnet = telnet;
   s.utf8 = utf8;
+  return s;
+}
+
+LinkSetting Tcp(std::string address, int port, bool telnet, bool utf8 = false) {
+  LinkSetting s = Setting(LinkKind::kTcp, -1, "", telnet, utf8);
+  s.address = std::move(address);
+  s.port = port;
   return s;
 }
 
@@ -45,6 +53,22 @@ TEST(LinkSettingTest, ValuesAndWhatTheyName) {
       {"utf8:utf8:stdio", std::nullopt},
       {"telnet:telnet:fd:3", std::nullopt},
       {"utf8:telnet:", std::nullopt},
+      // A board to connect back to: a port alone is this machine.
+      {"tcp:5000", Tcp("127.0.0.1", 5000, false)},
+      {"tcp:127.0.0.1:65535", Tcp("127.0.0.1", 65535, false)},
+      {"tcp:bbs.example.org:1", Tcp("bbs.example.org", 1, false)},
+      {"tcp:[::1]:2323", Tcp("::1", 2323, false)},
+      {"utf8:telnet:tcp:10.0.0.2:23", Tcp("10.0.0.2", 23, true, true)},
+      {"tcp:", std::nullopt},
+      {"tcp:0", std::nullopt},
+      {"tcp:65536", std::nullopt},
+      {"tcp:host:", std::nullopt},
+      {"tcp::5000", std::nullopt},
+      {"tcp:::1:5000", std::nullopt},  // an IPv6 address goes in brackets
+      {"tcp:[::1]5000", std::nullopt},
+      {"tcp:[]:5000", std::nullopt},
+      {"tcp:a b:5000", std::nullopt},
+      {"tcp:5000 ", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -73,6 +97,23 @@ TEST(LinkSettingTest, StallSecondsAndTheirDefault) {
     SCOPED_TRACE(c.value.value_or("(unset)"));
     EXPECT_EQ(host::ParseStallSeconds(c.value), c.want);
   }
+}
+
+// Start-up names the connection the board handed over; a port's variable
+// still overrides it, and a reset gives standard input and output back.
+TEST(LinkSettingTest, TheDefaultStandsWhereNoVariableIsSet) {
+  unsetenv("FOSSIL_COM1");
+  unsetenv("FOSSIL_COM2");
+  setenv("FOSSIL_COM2", "fd:7", 1);
+  LinkSetting socket = Setting(LinkKind::kDescriptor, 9, "", false, true);
+  host::SetDefaultPortSetting(socket);
+  EXPECT_EQ(host::PortSetting(0), socket);
+  EXPECT_EQ(host::PortSetting(1), Setting(LinkKind::kDescriptor, 7, "", false, false));
+  setenv("FOSSIL_COM2", "bogus", 1);
+  EXPECT_EQ(host::PortSetting(1), std::nullopt) << "a bad variable is no fallback to the default";
+  host::ResetDefaultPortSetting();
+  EXPECT_EQ(host::PortSetting(0), Setting(LinkKind::kStdio, -1, "", false, false));
+  unsetenv("FOSSIL_COM2");
 }
 
 TEST(LinkSettingTest, EachPortHasItsComNumbersVariable) {

@@ -1,5 +1,7 @@
 // The Linux serial driver over real socket pairs and pseudo-terminals.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -450,6 +452,46 @@ TEST_F(LinkTest, Utf8OverTelnet) {
   EXPECT_EQ(ReadFor(peer, 50), "\u00a0\u2502");
 }
 
+// A board that waits for the door to connect back: the driver connects to
+// it and speaks raw on the connection; a port nobody listens on fails Init.
+TEST_F(LinkTest, TcpConnectsBackToTheWaitingBoard) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const int port = ntohs(a.sin_port);
+  {
+    EnvGuard g("FOSSIL_COM1", "tcp:" + std::to_string(port));
+    ASSERT_EQ(link.Init(0), kFossilSignature);
+  }
+  peer = accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  EXPECT_TRUE(link.Status(0) & st::kCarrier);
+  Send("door\xff");
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(peer, 100), "door\xff") << "no telnet unless asked";
+  WriteAll(peer, "key");
+  EXPECT_EQ(ReadFor(peer, 50), "");
+  double until = Seconds() + 2;
+  std::string got;
+  while (got.size() < 3 && Seconds() < until) got += ReceiveAll();
+  EXPECT_EQ(got, "key");
+  close(peer);
+  peer = -1;
+  until = Seconds() + 2;
+  while ((link.Status(0) & st::kCarrier) && Seconds() < until) usleep(1000);
+  EXPECT_FALSE(link.Status(0) & st::kCarrier) << "the board closing is the caller gone";
+  link.Deinit(0);
+  close(listener);
+  EnvGuard nobody("FOSSIL_COM1", "tcp:" + std::to_string(port));
+  EXPECT_NE(link.Init(0), kFossilSignature);
+}
+
 TEST_F(LinkTest, SettingsThatNameNothingUsableFailInit) {
   int notATty = open("/dev/null", O_RDWR);
   ASSERT_GE(notATty, 0);
@@ -483,6 +525,23 @@ TEST_F(LinkTest, PortsAreNamedByTheirComNumber) {
   EXPECT_EQ(link.Status(2), 0);
 }
 
+// What start-up asks of a descriptor a board says it left open.
+TEST(DescriptorTest, OpenAndSocket) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  int pipes[2];
+  ASSERT_EQ(pipe(pipes), 0);
+  EXPECT_TRUE(host::DescriptorIsOpen(sv[0]));
+  EXPECT_TRUE(host::DescriptorIsSocket(sv[0]));
+  EXPECT_TRUE(host::DescriptorIsOpen(pipes[0]));
+  EXPECT_FALSE(host::DescriptorIsSocket(pipes[0]));
+  for (int fd : {sv[0], sv[1], pipes[0], pipes[1]}) close(fd);
+  EXPECT_FALSE(host::DescriptorIsOpen(sv[0]));
+  EXPECT_FALSE(host::DescriptorIsSocket(sv[0]));
+  EXPECT_FALSE(host::DescriptorIsOpen(-1));
+  EXPECT_FALSE(host::DescriptorIsSocket(-1));
+}
+
 TEST_F(LinkTest, Port255IsTheSessionWithoutACaller) {
   EnvGuard g("FOSSIL_COM256", "bogus");
   link.Init(255);
@@ -505,7 +564,7 @@ TEST_F(LinkTest, WhichSettingsAreStandardInputAndOutput) {
   };
   const Case cases[] = {
       {std::nullopt, true}, {"stdio", true}, {"utf8:stdio", true}, {"telnet:stdio", true},
-      {"fd:3", false},      {"/dev/ttyS0", false}, {"bogus", false},
+      {"fd:3", false},      {"/dev/ttyS0", false}, {"bogus", false}, {"tcp:5000", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting.value_or("(unset)"));
@@ -513,6 +572,43 @@ TEST_F(LinkTest, WhichSettingsAreStandardInputAndOutput) {
     EXPECT_EQ(host::LinkUsesStdio(0), c.stdio);
   }
   EXPECT_FALSE(host::LinkUsesStdio(255));
+}
+
+// Whether a descriptor is the port's connection: another copy of the
+// descriptor fd:N names, the device a path names (opened anew), standard
+// input or output for stdio; never an unrelated file or a closed descriptor.
+TEST_F(LinkTest, WhichDescriptorIsThePortsConnection) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  int copy = dup(sv[0]);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string device = ttyname(slave);
+  int deviceAgain = open(device.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(deviceAgain, 0);
+  struct Case {
+    std::string setting;
+    int fd;
+    bool same;
+  };
+  const Case cases[] = {
+      {"fd:" + std::to_string(sv[0]), copy, true},
+      {"telnet:fd:" + std::to_string(sv[0]), sv[0], true},
+      {"fd:" + std::to_string(sv[0]), sv[1], false},   // the other end
+      {"fd:" + std::to_string(sv[0]), 999, false},     // not open
+      {device, deviceAgain, true},
+      {device, copy, false},
+      {"stdio", 1, true},
+      {"stdio", copy, false},
+      {"bogus", sv[0], false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting + " against " + std::to_string(c.fd));
+    EnvGuard g("FOSSIL_COM1", c.setting);
+    EXPECT_EQ(host::LinkUsesDescriptor(0, c.fd), c.same);
+  }
+  EXPECT_FALSE(host::LinkUsesDescriptor(255, 1));
+  for (int fd : {sv[0], sv[1], copy, master, slave, deviceAgain}) close(fd);
 }
 
 // A pseudo-terminal: the driver opens the slave by its path, the test plays

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #endif
 
 #include "platform/host.h"
+#include "tests/support/key_sequence_cases.h"
 #include "util/cp437.h"
 
 namespace {
@@ -128,6 +130,8 @@ TEST_F(TerminalTest, RawModeUntilDetachPutsTheModeBack) {
   tcgetattr(slave_, &raw);
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+  Cells c = BlankCells();
+  host::CurrentScreen().Present(c.data(), 1, 1);
 
   host::DetachLocalTerminal();
   termios after{};
@@ -146,6 +150,8 @@ TEST_F(TerminalTest, CrashSignalPutsTheModeBackAndStillKills) {
   EXPECT_EXIT(
       {
         host::AttachLocalTerminal(slave_, slave_);
+        Cells c = BlankCells();
+        host::CurrentScreen().Present(c.data(), 1, 1);
         std::abort();
       },
       ::testing::KilledBySignal(SIGABRT), "");
@@ -154,6 +160,17 @@ TEST_F(TerminalTest, CrashSignalPutsTheModeBackAndStillKills) {
   EXPECT_EQ(after.c_lflag, original_.c_lflag);
   EXPECT_EQ(after.c_iflag, original_.c_iflag);
   EXPECT_NE(ReadMaster().find("\x1b[?25h"), std::string::npos);
+}
+
+// A terminal given back before anything was drawn on it (it turned out to
+// be the caller's) gets its mode back and not a byte written to it.
+TEST_F(TerminalTest, DetachBeforeAnyDrawingWritesNothing) {
+  ASSERT_TRUE(host::AttachLocalTerminal(slave_, slave_));
+  host::DetachLocalTerminal();
+  termios after{};
+  tcgetattr(slave_, &after);
+  EXPECT_EQ(after.c_lflag, original_.c_lflag);
+  EXPECT_EQ(ReadMaster(), "");
 }
 
 TEST_F(TerminalTest, DrawsColoursAndGlyphsThenOnlyWhatChanged) {
@@ -234,6 +251,83 @@ TEST_F(TerminalTest, EmulatorFedTheDiffsShowsEveryFrame) {
 }
 #endif
 
+#ifdef DOLK_HAVE_VTERM
+// A terminal of another size than 80x25, and one resized while attached:
+// an independent emulator of that size shows every row that fits in its
+// place (none scrolled, none written over another), the columns past the
+// width left out, the notice of the size needed on the last row of a small
+// terminal, and nothing outside the 80x25 screen of a large one.
+TEST_F(TerminalTest, EverySizeShowsTheRowsThatFitAndNoRowRunsIntoAnother) {
+  Cells c = BlankCells();
+  for (int row = 0; row < 25; ++row) {
+    std::string label = "row " + std::to_string(row + 1);
+    Put(c, 0, row, label, 0x1F);
+    Put(c, 79, row, "|", 0x1F);  // the last column: a wrap would show on the next row
+  }
+  struct Size { int rows, cols; };
+  const Size sizes[] = {{24, 80}, {30, 100}, {25, 60}, {25, 80}, {10, 40}};
+  // The same terminal, resized before each case but the first.
+  winsize ws{};
+  ws.ws_row = 24;
+  ws.ws_col = 80;
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  ASSERT_TRUE(host::AttachLocalTerminal(slave_, slave_));
+  for (std::size_t k = 0; k < std::size(sizes); ++k) {
+    const Size sz = sizes[k];
+    SCOPED_TRACE(std::to_string(sz.cols) + "x" + std::to_string(sz.rows));
+    if (k == 0) {
+      host::CurrentScreen().Present(c.data(), 5, 25);
+    } else {
+      ws.ws_row = static_cast<unsigned short>(sz.rows);
+      ws.ws_col = static_cast<unsigned short>(sz.cols);
+      ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+      raise(SIGWINCH);
+      ASSERT_TRUE(host::ServiceLocalTerminalResize());  // draws the last frame again, whole
+      EXPECT_FALSE(host::ServiceLocalTerminalResize());
+    }
+    EXPECT_EQ(host::LocalTerminalSize().rows, sz.rows);
+    EXPECT_EQ(host::LocalTerminalSize().cols, sz.cols);
+    std::string out = Drawn();
+    VTerm* vt = vterm_new(sz.rows, sz.cols);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* vs = vterm_obtain_screen(vt);
+    vterm_screen_reset(vs, 1);
+    vterm_input_write(vt, out.data(), out.size());
+    auto row = [&](int r) {
+      std::string text;
+      for (int col = 0; col < sz.cols; ++col) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(vs, VTermPos{r, col}, &cell);
+        text += cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
+      }
+      return text;
+    };
+    const bool small = sz.rows < 25 || sz.cols < 80;
+    const int shown = small ? std::min(25, sz.rows - 1) : 25;
+    for (int r = 0; r < sz.rows; ++r) {
+      std::string expected(static_cast<std::size_t>(sz.cols), ' ');
+      if (r < shown) {
+        std::string label = "row " + std::to_string(r + 1);
+        expected.replace(0, label.size(), label);
+        if (sz.cols >= 80) expected[79] = '|';
+      } else if (small && r == shown) {
+        std::string notice = " This screen needs 80x25; the terminal is " + std::to_string(sz.cols) + "x" +
+                             std::to_string(sz.rows) + ". ";
+        notice.resize(std::min<std::size_t>(notice.size(), static_cast<std::size_t>(sz.cols)));
+        expected.replace(0, notice.size(), notice);
+      }
+      EXPECT_EQ(row(r), expected) << "row " << r + 1;
+    }
+    // The cursor stays inside what is shown.
+    VTermPos cur{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &cur);
+    EXPECT_EQ(cur.row, std::min(25, shown) - 1);
+    EXPECT_EQ(cur.col, 4);
+    vterm_free(vt);
+  }
+}
+#endif
+
 TEST_F(TerminalTest, DecodesTerminalKeysIntoPcKeys) {
   ASSERT_TRUE(host::AttachLocalTerminal(slave_, slave_));
   struct Case { const char* name; std::string sent; std::string keys; };
@@ -256,7 +350,7 @@ TEST_F(TerminalTest, DecodesTerminalKeysIntoPcKeys) {
       {"Ctrl-Left Ctrl-Right", "\x1b[1;5D\x1b[1;5C", x + "\x73" + x + "\x74"},
       {"Shift-Tab", "\x1b[Z", x + "\x0F"},
       {"Alt letters", "\x1bx\x1bX\x1bq\x1bm", x + "\x2D" + x + "\x2D" + x + "\x10" + x + "\x32"},
-      {"unknown keys dropped whole", "\x1b[24~\x1b[1;2Aa\x1bOxb", "ab"},
+      {"unknown keys dropped whole", "\x1b[25~\x1b[1;2Ya\x1bOxb", "ab"},
       {"ESC ESC", "\x1b\x1b[A", "\x1b" + x + "\x48"},
       {"ESC then a digit", "\x1b" "1", "\x1b" "1"},
       {"sequence broken by a control byte", "\x1b[1\r", "\r"},
@@ -265,6 +359,30 @@ TEST_F(TerminalTest, DecodesTerminalKeysIntoPcKeys) {
     SCOPED_TRACE(c.name);
     Type(c.sent + ".");
     EXPECT_EQ(KeysUntilDot(), c.keys);
+  }
+}
+
+// The byte runs both decoders share: the sysop's decoder gives the same PC
+// keys as the caller's.
+TEST_F(TerminalTest, SysopKeysGoThroughTheOneKeyTable) {
+  ASSERT_TRUE(host::AttachLocalTerminal(slave_, slave_));
+  for (const key_cases::Case& c : key_cases::kShared) {
+    SCOPED_TRACE(c.name);
+    Type(c.sent + ".");
+    EXPECT_EQ(KeysUntilDot(), c.keys);
+  }
+  // A gap within a sequence: the terminal sends a key in one piece, so the
+  // decoder has given up long before, and the bytes stand as typed.
+  for (const key_cases::GapCase& c : key_cases::kGaps) {
+    SCOPED_TRACE(c.name);
+    Type(c.first);
+    std::string got;
+    for (unsigned waited = 0; waited < c.gapMs; waited += 20) {
+      usleep(20 * 1000);
+      while (host::CurrentKeyboard().KeyWaiting()) got += static_cast<char>(host::CurrentKeyboard().ReadKey());
+    }
+    Type(c.later + ".");
+    EXPECT_EQ(got + KeysUntilDot(), c.sysopKeys);
   }
 }
 

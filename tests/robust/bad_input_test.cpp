@@ -131,7 +131,11 @@ TEST_F(BadInputTest, ExitInfoReadsAnyFileAndWritesItBackWithNothingLost) {
     const std::string read = Outcome([] { ReadExitInfo(); });
     if (!form.bytes) {
       EXPECT_EQ(read, "halt 0");
-      EXPECT_EQ(Output(), "\xfe Error opening EXITINFO.BBS! (READ)\r\n");
+      // The line, then what was looked for, broken at spaces to fit the screen.
+      std::string shown = Output();
+      for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.replace(at, 2, " ");
+      EXPECT_EQ(shown, "\xfe Error opening EXITINFO.BBS! (READ)    " + dir +
+                           "EXITINFO.BBS: file not found. The board writes it before it starts the door. ");
       continue;
     }
     EXPECT_EQ(read, "");

@@ -18,6 +18,7 @@ class FakeLink final : public host::Link {
   bool carrier = true;
   bool answers = true;               // Init answers with the signature
   bool dtr = true;
+  bool carrierGoesAtDeinit = false;  // a released port reports no carrier, as the real driver's
   int inits = 0, deinits = 0, purges = 0, flushes = 0;
   std::string breaks;                // "1" and "0" per Break call
 
@@ -26,7 +27,10 @@ class FakeLink final : public host::Link {
   std::string TakeSent() { std::string s; s.swap(sent); return s; }
 
   std::uint16_t Init(std::uint16_t) override { ++inits; return answers ? host::kFossilSignature : 0; }
-  void Deinit(std::uint16_t) override { ++deinits; }
+  void Deinit(std::uint16_t) override {
+    ++deinits;
+    if (carrierGoesAtDeinit) carrier = false;
+  }
   std::uint16_t Status(std::uint16_t) override {
     std::uint16_t s = host::link_status::kOutputEmpty;
     if (carrier) s |= host::link_status::kCarrier;

@@ -15,18 +15,38 @@ namespace {
 // ANSI colour number to PC colour number (the same swap both ways).
 constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::uint8_t PcColour(const VTermColor& c, bool foreground) {
+// The 16 PC colours as a VGA shows them, red, green, blue.
+constexpr int kPcRgb[16][3] = {
+    {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},  {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
+// A colour beyond the 16 as the PC colour nearest to libvterm's red, green,
+// blue for it: of the 16 for a foreground, of the dark 8 for a background;
+// of equally near ones the lowest.
+std::uint8_t NearestPc(const VTermScreen* screen, VTermColor c, bool foreground) {
+  vterm_screen_convert_color_to_rgb(screen, &c);
+  int best = 0, bestDistance = 1 << 30;
+  for (int i = 0; i < (foreground ? 16 : 8); ++i) {
+    const int dr = c.rgb.red - kPcRgb[i][0], dg = c.rgb.green - kPcRgb[i][1], db = c.rgb.blue - kPcRgb[i][2];
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance) best = i, bestDistance = d;
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
+std::uint8_t PcColour(const VTermScreen* screen, const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
     return foreground ? 7 : 0;
-  if (!VTERM_COLOR_IS_INDEXED(&c)) return foreground ? 7 : 0;
+  if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx >= 16) return NearestPc(screen, c, foreground);
   std::uint8_t idx = c.indexed.idx;
   std::uint8_t pc = kAnsiToPc[idx & 7];
-  return idx >= 8 && idx < 16 ? static_cast<std::uint8_t>(pc | 8) : pc;
+  return idx >= 8 ? static_cast<std::uint8_t>(pc | 8) : pc;
 }
 
 }  // namespace
 
-AnsiTerminal::AnsiTerminal() {
+AnsiTerminal::AnsiTerminal(Controls controls) : controls_(controls) {
   vt_ = vterm_new(25, 80);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
@@ -39,8 +59,11 @@ void AnsiTerminal::Feed(std::string_view cp437) {
   std::string utf8;
   for (char ch : cp437) {
     auto b = static_cast<std::uint8_t>(ch);
-    if (b < 0x80) utf8 += ch;
-    else AppendUtf8(utf8, Cp437ToUnicode(b));
+    const bool acts = b == 7 || b == 8 || b == 10 || b == 13 || b == 27;
+    if (b >= 0x80 || (controls_ == Controls::kPcGlyphs && b > 0 && b < 0x20 && !acts))
+      AppendUtf8(utf8, Cp437ToUnicode(b));
+    else
+      utf8 += ch;
   }
   vterm_input_write(vt_, utf8.data(), utf8.size());
 }
@@ -50,7 +73,7 @@ PcCell AnsiTerminal::At(int x, int y) const {
   vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &cell);
   PcCell out;
   out.ch = cell.chars[0] == 0 ? ' ' : UnicodeToCp437(cell.chars[0]);
-  std::uint8_t fg = PcColour(cell.fg, true), bg = PcColour(cell.bg, false);
+  std::uint8_t fg = PcColour(screen_, cell.fg, true), bg = PcColour(screen_, cell.bg, false);
   if (cell.attrs.reverse) std::swap(fg, bg);
   if (cell.attrs.bold) fg |= 8;
   out.attr = static_cast<std::uint8_t>(fg | (bg & 7) << 4 | (cell.attrs.blink ? 0x80 : 0));

@@ -15,9 +15,15 @@ struct PcCell {
   std::uint8_t attr = 7;   // PC attribute: ANSI colours mapped back, bold as intensity
 };
 
+// How the terminal takes the control bytes other than BEL, BS, LF, CR and
+// ESC: as a VT terminal does (ignored, FF as a line feed), or drawn as the
+// PC's glyphs (0x0C as the female sign, 0x19 as an arrow down), as a PC's
+// ANSI driver and the terminals modelled on it show them.
+enum class Controls { kVt, kPcGlyphs };
+
 class AnsiTerminal {
  public:
-  AnsiTerminal();
+  explicit AnsiTerminal(Controls controls = Controls::kVt);
   ~AnsiTerminal();
   AnsiTerminal(const AnsiTerminal&) = delete;
   AnsiTerminal& operator=(const AnsiTerminal&) = delete;
@@ -30,6 +36,7 @@ class AnsiTerminal {
   int CursorY() const;
 
  private:
+  Controls controls_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };

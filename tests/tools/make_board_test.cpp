@@ -35,6 +35,9 @@ TEST(MakeBoardTest, WritesTheDescribedFieldsAtTheirOffsets) {
                    "exitinfo.size=2371\n"
                    "user.name=JOHN DOE\n"
                    "user.avatar=1\n"
+                   "user.firstcall=01-02-93\n"
+                   "user.lastcall=03-17-96\n"
+                   "user.lastcalltime=21:14\n"
                    "dorinfo.port=COM3\n"
                    "useron=SOMEONE ELSE;1\n"
                    "useron=JOHN DOE;4;JD;Springfield\n"),
@@ -58,6 +61,9 @@ TEST(MakeBoardTest, WritesTheDescribedFieldsAtTheirOffsets) {
   EXPECT_EQ(exi[2263], 3);
   EXPECT_EQ(Str(exi, 241), "JOHN DOE");
   EXPECT_EQ(exi[241 + 435] & 0x02, 0x02);
+  EXPECT_EQ(Str(exi, 241 + 887), "01-02-93");  // the caller's call dates
+  EXPECT_EQ(Str(exi, 241 + 425), "03-17-96");
+  EXPECT_EQ(Str(exi, 241 + 419), "21:14");
 
   std::string dor = ReadBytes(t.node + "/DORINFO1.DEF");
   EXPECT_NE(dor.find("\r\nCOM3\r\n"), std::string::npos);

@@ -79,3 +79,25 @@ TEST(Utf8Decoder, FedByteByByte) {
 }
 
 }  // namespace
+
+TEST(Utf8Check, WellFormedOnly) {
+  struct Case { const char* name; std::string in; bool utf8; };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"ascii", "Tom Marsh\t42", true},
+      {"accents", "J\xC3\xBCrgen M\xC3\xBCller", true},
+      {"three and four bytes", "\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80", true},
+      {"CP437 accents", "J\x81rgen M\x81ller", false},
+      {"cut at the end", "ab\xC3", false},
+      {"stray continuation", "a\x80", false},
+      {"overlong", "\xC0\xAF", false},
+      {"overlong three-byte", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"lead byte then ascii", "\xE2\x94x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsUtf8(c.in), c.utf8);
+  }
+}

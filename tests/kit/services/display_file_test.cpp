@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +26,10 @@
 #include "kit/term/text_device.h"
 #include "kit/session/kit_reset.h"
 #include "tests/support/fake_link.h"
+#include "tests/support/avatar_screen.h"
 #include "tests/support/fakes.h"
+#include "tests/support/screen_assert.h"
+#include "tests/support/vterm_screen.h"
 #include "tools/lib/language_writer.h"
 
 namespace {
@@ -287,6 +292,77 @@ TEST_F(DisplayFileTest, TheLanguageFileGivesThePagingPrompt) {
   std::string sent = link.TakeSent();
   EXPECT_NE(sent.find("Weiter? [Ja/nein/alle]"), std::string::npos);
   EXPECT_EQ(sent.substr(sent.size() - 7 * 5), LinesFrom(24, 30));
+}
+
+// The bytes 0x0C, 0x16 and 0x19 in a display file: for an ANSI caller the
+// glyphs a PC draws for them, on the caller's screen and the sysop's alike;
+// for an AVATAR caller the commands they start, on both screens as before.
+std::string Differences(const std::function<std::pair<std::uint8_t, std::uint8_t>(int, int)>& caller) {
+  std::string out;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) {
+      auto [ch, attr] = caller(x, y);
+      const auto localCh = static_cast<std::uint8_t>(screen::CharAt(x, y));
+      const std::uint8_t localAttr = screen::AttrAt(x, y);
+      // A blank's foreground does not show.
+      const bool same = ch == localCh && (ch == ' ' ? (attr & 0x70) == (localAttr & 0x70) : attr == localAttr);
+      if (!same && out.size() < 200)
+        out += " (" + std::to_string(x) + "," + std::to_string(y) + ") local " + std::to_string(localCh) + "/" +
+               std::to_string(localAttr) + " caller " + std::to_string(ch) + "/" + std::to_string(attr);
+    }
+  return out;
+}
+
+const std::string kArtWithAvatarBytes =
+    "\x1b[1;33mA\x19" "BCD \x16\x16 \x0c end\r\n\x1b[0;36m\x19\x19\x19 arrows\r\n\x16\x02" "done";
+
+#ifdef DOLK_HAVE_VTERM
+TEST_F(DisplayFileTest, AvatarCodeBytesInAnAnsiFileShowAsGlyphsOnBothScreens) {
+  Write("cur/ART.ANS", kArtWithAvatarBytes);
+  Terminal.AnsiMode = true;
+  console::ClrScr();
+  EXPECT_EQ(DisplayFile("ART", "", 0), 0);
+  const std::string sent = link.TakeSent();
+  EXPECT_EQ(sent, kArtWithAvatarBytes) << "the caller gets the file as it is";
+  EXPECT_EQ(screen::RowText(1, 1, 14), "A\x19" "BCD \x16\x16 \x0c end");
+  vterm_screen::AnsiTerminal caller(vterm_screen::Controls::kPcGlyphs);
+  caller.Feed(sent);
+  EXPECT_EQ(Differences([&caller](int x, int y) {
+              auto c = caller.At(x, y);
+              return std::make_pair(c.ch, c.attr);
+            }),
+            "");
+}
+#endif
+
+TEST_F(DisplayFileTest, AvatarCodesInAnAvatarFileActOnBothScreens) {
+  const std::string art = "\x16\x01\x0e" "A\x19" "BCD\r\n\x16\x01\x1f\x19\x19\x03 arrows\x0c" "end";
+  Write("cur/ART.AVT", art);
+  Terminal.AvatarMode = true;
+  EXPECT_EQ(DisplayFile("ART", "", 0), 0);
+  const std::string sent = link.TakeSent();
+  EXPECT_EQ(screen::RowText(1, 1, 4), "end ") << "the form feed cleared the screen";
+  avatar_screen::AvatarTerminal caller;
+  caller.Feed(sent);
+  EXPECT_EQ(Differences([&caller](int x, int y) { return std::make_pair(caller.CharAt(x, y), caller.AttrAt(x, y)); }),
+            "");
+  // Before the form feed: 67 B's and three arrows, in their colours.
+  console::SetTextAttr(7);
+  console::ClrScr();
+  link.TakeSent();
+  const std::string beforeFeed = art.substr(0, art.find('\x0c'));
+  Write("cur/PART.AVT", beforeFeed);
+  EXPECT_EQ(DisplayFile("PART", "", 0), 0);
+  EXPECT_EQ(screen::RowText(1, 1, 70), "A" + std::string(67, 'B') + "D ");
+  EXPECT_EQ(screen::AttrAt(2, 1), 0x0E);
+  EXPECT_EQ(screen::RowText(2, 1, 10), "\x19\x19\x19 arrows");
+  EXPECT_EQ(screen::AttrAt(1, 2), 0x1F);
+  avatar_screen::AvatarTerminal partCaller;
+  partCaller.Feed(link.TakeSent());
+  EXPECT_EQ(Differences([&partCaller](int x, int y) {
+              return std::make_pair(partCaller.CharAt(x, y), partCaller.AttrAt(x, y));
+            }),
+            "");
 }
 
 }  // namespace

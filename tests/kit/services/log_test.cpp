@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "kit/services/ra_config.h"
 #include "kit/core/kit_dirs.h"
 #include "kit/core/session_state.h"
@@ -19,6 +21,7 @@ class LogTest : public ::testing::Test {
     ResetRaConfig();
     ResetKitDirs();
     ResetSessionState();
+    ResetLog();
     clock.now.year = 1996;
     clock.now.month = 3;
     clock.now.day = 7;
@@ -65,6 +68,45 @@ TEST_F(LogTest, FileNamesNodeNumbersAndTheDefault) {
     WriteLog("x");
     EXPECT_NE(ReadBytes(c.file).find("x\r\n"), std::string::npos);
   }
+}
+
+// The command line's log wins over CONFIG.RA's name, whatever its length
+// (the configuration's field holds 60 characters), and takes "*N" too.
+TEST_F(LogTest, TheCommandLinesLogWinsAndMayBeLong) {
+  ConfigRa.SetLogFileName(t.root + "/RA.LOG");
+  const std::string dir = t.root + "/" + std::string(70, 'd');
+  std::filesystem::create_directories(dir);
+  KitLog.Path = dir + "/node*N.log";
+  Session.NodeNumber = 4;
+  EXPECT_EQ(LogFilePath(), dir + "/node4.log");
+  WriteLog("x");
+  EXPECT_NE(ReadBytes(dir + "/node4.log").find("x\r\n"), std::string::npos);
+  EXPECT_EQ(ReadBytes(t.root + "/RA.LOG"), "");
+  ResetLog();
+  EXPECT_EQ(LogFilePath(), t.root + "/RA.LOG");
+}
+
+// A relative log name in CONFIG.RA is the board's: it is taken from the
+// directory CONFIG.RA was read from, not from the directory the door runs in.
+TEST_F(LogTest, RelativeNameInConfigIsBesideConfig) {
+  struct Case { const char* name; bool configLoaded; std::string field, file; } cases[] = {
+      {"relative", true, "elebbs.log", t.board + "/elebbs.log"},
+      {"relative with a directory and *N", true, "logs/ra*n.log", t.board + "/logs/ra1.log"},
+      {"absolute", true, t.root + "/RA.LOG", t.root + "/RA.LOG"},
+      {"DOS drive", true, "C:\\RA\\RA.LOG", "C:\\RA\\RA.LOG"},
+      {"without a CONFIG.RA read", false, "DOLK.LOG", "DOLK.LOG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaConfig.ConfigLoaded = c.configLoaded;
+    RaConfig.ConfigDir = (t.board + "/").c_str();
+    ConfigRa.SetLogFileName(c.field);
+    EXPECT_EQ(LogFilePath(), c.file);
+  }
+  RaConfig.ConfigLoaded = true;
+  ConfigRa.SetLogFileName("elebbs.log");
+  WriteLog("x");
+  EXPECT_NE(ReadBytes(t.board + "/elebbs.log").find("x\r\n"), std::string::npos);
 }
 
 TEST_F(LogTest, AppendsToAnExistingLogAndCreatesAMissingOne) {

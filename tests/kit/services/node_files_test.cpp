@@ -57,6 +57,18 @@ TEST_F(NodeFilesTest, AnUnknownNodeTouchesNoUserDoesFile) {
   EXPECT_EQ(ReadFile("UserDoes.2"), "another caller\r\n");
 }
 
+// A session from another board's drop file has no UserDoes file and no
+// paging status of Remote Access's: the node's files are left alone.
+TEST_F(NodeFilesTest, AnAdaptersSessionTouchesNoNodeFile) {
+  Session.AdapterSession = true;
+  WriteFile("UserDoes.2", "the board's own\r\n");
+  WriteFile("PageStat.RA", "3\r\n");
+  SetUserDoes("Browsing");
+  ClearUserDoes();
+  EXPECT_EQ(ReadFile("UserDoes.2"), "the board's own\r\n");
+  EXPECT_FALSE(SysopAvailable());
+}
+
 TEST_F(NodeFilesTest, PageStatGivesTheStatusAndOddValuesFollowTheHours) {
   EXPECT_EQ(ReadPageStat(), 1);  // missing
   struct Case { const char* text; int status; } cases[] = {

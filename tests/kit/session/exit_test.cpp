@@ -152,6 +152,30 @@ void ErrorDoor() {
   RunError(106);
 }
 
+// A remote session whose EXITINFO.BBS does not open at the end: the port is
+// released before the write, yet the message comes out whole on the local
+// screen with its three bells, and no "Carrier lost." is logged.
+TEST_F(StartTest, FailedExitInfoWriteAfterTheLinkIsReleasedShowsTheWholeMessage) {
+  ASSERT_EQ(t.Make("config.place=node\nexitinfo.baud=2400\ndorinfo.port=COM1\n"), 0);
+  link.carrierGoesAtDeinit = true;
+  fakes::FaultyFiles files;
+  files.failWriteOpensOf = "EXITINFO.BBS";
+  host::ScopedHost<host::Files> guard(files);
+  fakes::RecordingScreen screen;
+  host::ScopedHost<host::Screen> screenGuard(screen);
+  EXPECT_EQ(Run([] {
+              DoorStart();
+              Halt(0);
+            }),
+            0);
+  EXPECT_EQ(link.deinits, 1);
+  EXPECT_NE(Screen().find("Error while opening: " + t.node + "/EXITINFO.BBS (Write)|Please check this out and run again."),
+            std::string::npos)
+      << Screen();
+  EXPECT_EQ(screen.beeps, 3);
+  EXPECT_EQ(Log().find("Carrier lost."), std::string::npos) << Log();
+}
+
 TEST_F(StartTest, FailedExitInfoWriteKeepsTheCodeAndRunsTheRemainingSteps) {
   ASSERT_EQ(t.Make("config.place=node\nexitinfo.baud=0\n"), 0);
   fakes::FaultyFiles files;

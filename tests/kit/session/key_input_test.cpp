@@ -10,6 +10,8 @@
 
 #include "kit/core/runtime.h"
 #include "tests/kit/session/session_fixture.h"
+#include "tests/support/key_sequence_cases.h"
+#include "util/ticks.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ TEST_F(KeyInputTest, CallerBytesDecodeByTheTable) {
       {"f4 O S", "\x1bOS"s, "\0\x3e"s},      {"up O A", "\x1bOA"s, "\0\x48"s},
       {"home O H", "\x1bOH"s, "\0\x47"s},    {"end O F", "\x1bOF"s, "\0\x4f"s},
       {"ctrl-right", "\x1b[1;5C"s, "\0\x74"s}, {"ctrl-left", "\x1b[1;5D"s, "\0\x73"s},
-      {"shift-up is up", "\x1b[1;2A"s, "\0\x48"s}, {"modified del", "\x1b[3;5~"s, "\0\x53"s},
+      {"shift-up is up", "\x1b[1;2A"s, "\0\x48"s}, {"ctrl-del", "\x1b[3;5~"s, "\0\x93"s},
       // Unknown complete sequences are dropped whole, never leaking bytes.
       {"unknown final", "\x1b[99x"s, ""s},   {"unknown tilde 16", "\x1b[16~"s, ""s},
       {"unknown tilde 22", "\x1b[22~"s, ""s}, {"private params", "\x1b[?1h"s, ""s},
@@ -75,7 +77,7 @@ TEST_F(KeyInputTest, CallerBytesDecodeByTheTable) {
       {"ss3 then cr", "\x1bO\r"s, "\x1bO\r"s},
       {"esc alone", "\x1b"s, "\x1b"s},       {"esc x", "\x1bx"s, "\x1bx"s},
       {"esc esc", "\x1b\x1b"s, "\x1b\x1b"s}, {"esc O alone", "\x1bO"s, "\x1bO"s},
-      {"del", "\x7f"s, "\0\x53"s},           {"bel", "\x07"s, "\0\x53"s},
+      {"del is backspace", "\x7f"s, "\b"s},   {"bel", "\x07"s, "\0\x53"s},
       {"ctrl-r", "\x12"s, "\0\x49"s},        {"ctrl-c", "\x03"s, "\0\x51"s},
       {"ctrl-a", "\x01"s, "\0\x73"s},        {"ctrl-f", "\x06"s, "\0\x74"s},
       {"ctrl-v", "\x16"s, "\0\x52"s},        {"nul pair", "\0\x48"s, "\0\x48"s},
@@ -155,26 +157,70 @@ TEST_F(KeyInputTest, TheByteAfterEscOrNulIsAwaitedFor100Ms) {
   }
 }
 
-// After ESC "[" the rest of the sequence is awaited for as long as the
-// session lasts; a carrier loss ends that wait and the session.
-TEST_F(KeyInputTest, AnOpenSequenceWaitsUntilTheCarrierGoes) {
-  MsClock ms;
-  TimedLink timed(ms);
-  host::ScopedHost<host::Clock> useClock(ms);
-  host::ScopedLink useLink(timed);
-  timed.bytes = {{0, 0x1b}, {0, '['}, {5000, '1'}, {1000000000, 'A'}};
-  static TimedLink* drop;
-  static MsClock* at;
-  drop = &timed;
-  at = &ms;
-  AddPreWaitHook([] {
-    if (at->ms > 60000) drop->carrier = false;
-  });
-  EXPECT_THROW(DoorKeyPressed(), ProgramHalt);
-  EXPECT_GT(ms.ms, 60000u);
-  const std::string log = ReadFile("ra.log");
-  ASSERT_GE(log.size(), 15u);
-  EXPECT_EQ(log.substr(log.size() - 15), "Carrier lost.\r\n");
+// The byte runs both decoders share: the caller's decoder gives the same PC
+// keys as the sysop's.
+TEST_F(KeyInputTest, CallerBytesGoThroughTheOneKeyTable) {
+  for (const key_cases::Case& c : key_cases::kShared) {
+    SCOPED_TRACE(c.name);
+    KeyInput.lastRemoteWasCr = false;
+    EXPECT_EQ(Decode(c.sent), c.keys);
+    EXPECT_FALSE(KeyInput.remoteSequence.Started());
+  }
+}
+
+// The rest of a sequence that comes while the door polls on: within a second
+// of the last byte it completes the key; after that the sequence has been
+// given up, its bytes dropped, and the rest is typed.
+TEST_F(KeyInputTest, AnUnfinishedSequenceIsGivenUpASecondAfterItsLastByte) {
+  auto run = [this](const std::string& first, std::uint32_t gapTicks, const std::string& later) {
+    ResetKeyInput();
+    link.Type(first);
+    DoorKeyPressed();
+    for (std::uint32_t i = 0; i < gapTicks; ++i) {
+      clock.Advance(1);
+      DoorKeyPressed();
+    }
+    return Decode(later);
+  };
+  for (const key_cases::GapCase& c : key_cases::kGaps) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.first, TicksForMs(c.gapMs), c.later), c.callerKeys);
+  }
+  // One byte at a time: each byte starts the second anew.
+  ResetKeyInput();
+  link.Type("\x1b[");
+  DoorKeyPressed();
+  for (char b : "1;5"s) {
+    link.Type(std::string(1, b));
+    DoorKeyPressed();
+    clock.Advance(kRemoteSequenceGiveUpTicks - 1);
+    DoorKeyPressed();
+  }
+  EXPECT_EQ(Decode("D"), "\0\x73"s);
+  // The give-up tick itself.
+  EXPECT_EQ(run("\x1b[2", kRemoteSequenceGiveUpTicks - 1, "~"), "\0\x52"s);
+  EXPECT_EQ(run("\x1b[2", kRemoteSequenceGiveUpTicks, "~"), "~");
+  EXPECT_EQ(run("\x1bO", 0, ""), "\x1bO") << "ESC O alone stands as typed after 100 ms";
+}
+
+// While a caller's sequence is unfinished, the sysop's function keys work
+// and the inactivity clock runs: the caller who sent ESC [ 1 and nothing more
+// is disconnected after four minutes like any other.
+TEST_F(KeyInputTest, AnUnfinishedSequenceHoldsNeitherTheSysopNorTheInactivityClock) {
+  KeyInput.InactivityHandler = DefaultInactivityHandler;
+  SessionClock.TimeFrozen = true;
+  link.Type("\x1b[1");
+  DoorKeyPressed();
+  EXPECT_TRUE(KeyInput.remoteSequence.Started());
+  keyboard.Extended(scan::kF1);
+  DoorKeyPressed();
+  EXPECT_EQ(ExitInfo.StatusPage(), 1) << "F1 showed the first status-bar page";
+  EXPECT_TRUE(keyboard.keys.empty());
+  std::uint32_t start = clock.ticks;
+  TicksUntilHalt(5000);
+  EXPECT_EQ(clock.ticks - start, 4 * 1092u + 4) << "as for a caller who sent nothing";
+  EXPECT_FALSE(link.dtr);
+  EXPECT_TRUE(KeyInput.RemoteKeyQueue.empty()) << "the unfinished bytes were never typed";
 }
 
 TEST_F(KeyInputTest, LocalKeysFirstButACallerPairStaysTogether) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/session/drop_files.h"
 #include "tests/kit/session/session_fixture.h"
 #include "tests/support/screen_assert.h"
 #include "util/text.h"
@@ -157,6 +158,22 @@ TEST_F(StatusBarTest, PageSixShowsTheLinkAndPageNineTheHelpLines) {
   StatusBar.HelpLine2 = "F1-F9 pages, F10 no bar";
   ExpectPage(9, Cols({{1, "vok_user: the board's users"}}), Cols({{1, "F1-F9 pages, F10 no bar"}}));
   ExpectPage(7, Cols({}), Cols({}));
+}
+
+// Another board's session: the speed its drop file gave, beyond what the
+// image's 16 bits hold, and the board it names instead of a directory.
+TEST_F(StatusBarTest, AnAdaptersSessionShowsWhatTheDropFileGave) {
+  Remote();
+  Session.AdapterSession = true;
+  Session.ComPort = 1;
+  ExitInfo.SetBaudRate(65535);
+  DropFiles.ConnectSpeed = 115200;
+  DropFiles.BoardName = "Another Fine ENiGMA\xab BBS";
+  Terminal.AnsiMode = true;
+  ExpectPage(1, Cols({{1, "Jan Smit of Utrecht at 115200 bps"}, {59, "[PAGE OFF]"}, {70, "[Line: 2]"}}),
+             Cols({{1, "Security: 100   Time: 45 mins "}, {44, "[ANSI]"}, {70, "[F9]=Help"}}));
+  ExpectPage(6, Cols({{1, "Terminal : ANSI"}, {30, "Link : COM1 at 115200 bps"}}),
+             Cols({{1, "Node     : 2"}, {30, "System : Another Fine ENiGMA\xab BBS"}}));
 }
 
 TEST_F(StatusBarTest, TheBarTakesRowsTwentyFourAndTwentyFive) {

@@ -31,7 +31,7 @@ TEST_F(LocalInterpretersTest, AnsiSequences) {
       {"back too far", 4, 5, "\x1b[4D", 4, 5, "", 7},
       {"position", 4, 5, "\x1b[10;20H", 20, 10, "", 7},
       {"position defaults", 4, 5, "\x1b[;f", 1, 1, "", 7},
-      {"parameter past 255 ends the sequence", 4, 5, "\x1b[300C", 5, 5, "   C", 7},
+      {"a parameter past 255: the sequence is consumed and does nothing", 4, 5, "\x1b[300C", 4, 5, "     ", 7},
       {"255 is kept", 4, 5, "\x1b[255D", 4, 5, "", 7},
       {"save and restore", 4, 5, "\x1b[s\x1b[9;9H\x1b[u", 4, 5, "", 7},
       {"reverse", 1, 1, "\x1b[7mR", 2, 1, "R", 0x70},
@@ -41,6 +41,8 @@ TEST_F(LocalInterpretersTest, AnsiSequences) {
       {"blink off keeps the colour before", 1, 1, "\x1b[1;5;32m\x1b[25mB", 2, 1, "B", 0x0A},
       {"no bracket reuses the parameters", 1, 1, "\x1b[2C\x1b" "C", 5, 1, "", 7},
       {"unknown final byte", 1, 1, "\x1b[5zQ", 2, 1, "Q", 7},
+      {"38:2 with a colour space", 1, 1, "\x1b[38:2::255:0:255mX", 2, 1, "X", 13},
+      {"private mode", 1, 1, "\x1b[?25lX", 2, 1, "X", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +124,48 @@ TEST_F(LocalInterpretersTest, AvatarCommands) {
   }
 }
 
+// ^L, ^V and ^Y are AVATAR commands only for a caller whose terminal takes
+// AVATAR; an ANSI caller's terminal draws them as the PC's glyphs, and a
+// plain one knows the form feed alone. The sysop sees what the caller sees,
+// and the caller gets the bytes as they were.
+TEST_F(LocalInterpretersTest, AvatarCodesActOnlyWhereTheCallersTerminalTakesThem) {
+  struct Case {
+    const char* name;
+    Caller caller;
+    std::string in, sent;
+    std::string row1;    // row 1 from column 1
+    std::uint8_t attr;   // the local attribute afterwards
+  } cases[] = {
+      {"avatar: repeat", Caller::kAvatar, "A\x19" "BCD", "A\x19" "BCD", "A" + std::string(67, 'B') + "D", 7},
+      {"ansi: repeat is text", Caller::kAnsi, "A\x19" "BCD", "A\x19" "BCD", "A\x19" "BCD", 7},
+      {"plain: repeat is text", Caller::kPlain, "A\x19" "BCD", "A\x19" "BCD", "A\x19" "BCD", 7},
+      {"avatar: blink", Caller::kAvatar, "\x16\x02" "x", "\x16\x02" "x", "x", 0x87},
+      {"ansi: blink is text", Caller::kAnsi, "\x16\x02" "x", "\x16\x02" "x", "\x16\x02" "x", 7},
+      {"avatar: clear screen", Caller::kAvatar, "ab\x0c" "c", "ab\x16\x01\x03\x0c" "c", "c ", 3},
+      {"plain: clear screen", Caller::kPlain, "ab\x0c" "c", "ab\x16\x01\x03\x0c" "c", "c ", 3},
+      {"ansi: form feed is text", Caller::kAnsi, "ab\x0c" "c", "ab\x0c" "c", "ab\x0c" "c", 7},
+      {"ansi: colour codes still act", Caller::kAnsi, "\x16`F14:y", "\x16\x1b[1;33my", "\x16y", 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetCaller(c.caller);
+    Write(c.in);
+    EXPECT_EQ(Sent(), c.sent);
+    EXPECT_EQ(screen::RowText(1, 1, static_cast<int>(c.row1.size())), c.row1);
+    EXPECT_EQ(console::TextAttr(), c.attr);
+    EXPECT_TRUE(LocalAvatar.AvatarSequence.empty());
+  }
+  // The kit's own AVATAR output for an AVATAR caller is executed as before.
+  SetUp();
+  SetCaller(Caller::kAvatar);
+  DoorRepeatChar('-', 40);
+  EXPECT_EQ(Sent(), "\x19-(");
+  EXPECT_EQ(screen::RowText(1, 1, 41), std::string(40, '-') + " ");
+}
+
 TEST_F(LocalInterpretersTest, AvatarInsertAndDelete) {
+  SetCaller(Caller::kAvatar);
   Write("123456789abc");
   At(10, 1);
   Write("\x16\x09XY");
@@ -136,6 +179,7 @@ TEST_F(LocalInterpretersTest, AvatarInsertAndDelete) {
 }
 
 TEST_F(LocalInterpretersTest, AvatarAreas) {
+  SetCaller(Caller::kAvatar);
   At(78, 10);
   Write("\x16\x0d\x1f#\x02\x05");
   EXPECT_EQ(screen::RowText(10, 77, 80), " ###");
@@ -179,6 +223,7 @@ TEST_F(LocalInterpretersTest, JunkLeavesTheScreenSound) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 200; ++round) {
       SetUp();
+      SetCaller(alphabet[0] == '\x16' ? Caller::kAvatar : Caller::kAnsi);
       std::string junk;
       for (int i = 0; i < 300; ++i) {
         char c = rng() % 3 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];

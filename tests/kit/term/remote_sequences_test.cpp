@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/kit/term/output_fixture.h"
 #include "util/text.h"
 
@@ -111,6 +113,59 @@ TEST_F(RemoteSequencesTest, GotoXYAvatarShortMoves) {
     EXPECT_EQ(console::WhereX(), c.x);
     EXPECT_EQ(console::WhereY(), c.y);
   }
+}
+
+// After a write that reaches column 80 the caller's cursor may stand in
+// column 80 still (a terminal that wraps late) or on the next row (one that
+// wraps at once): the next move goes absolute, then the shortest rule holds
+// again. Below column 80 nothing changes.
+TEST_F(RemoteSequencesTest, GotoXYAfterAWriteInColumn80IsAbsolute) {
+  struct Step { std::string text; int x, y; std::string sent; };
+  struct Case { const char* name; Caller caller; std::vector<Step> steps; } cases[] = {
+      {"ansi: ten characters from column 71", Caller::kAnsi,
+       {{"0123456789", 60, 10, "0123456789\x1b[10;60H"}, {"ab", 65, 10, "ab\x1b[3C"}}},
+      {"avatar: the same", Caller::kAvatar,
+       {{"0123456789", 60, 10, "0123456789\x16\x08\x0a\x3c"}, {"ab", 63, 10, "ab\x16\x06"}}},
+      {"ansi: nine characters stay below column 80", Caller::kAnsi, {{"012345678", 60, 9, "012345678\x1b[20D"}}},
+      {"ansi: text past column 80 lands alike on both", Caller::kAnsi,
+       {{"0123456789ab", 10, 10, "0123456789ab\x1b[7C"}}},
+      {"ansi: a move to where the console stands is sent", Caller::kAnsi,
+       {{"0123456789", 1, 10, "0123456789\x1b[10H"}, {"", 1, 10, ""}}},
+      {"ansi: a line end after it, then the move", Caller::kAnsi,
+       {{"0123456789\r\n", 5, 11, "0123456789\r\n\x1b[11;5H"}}},
+      {"ansi: a colour between keeps it unknown", Caller::kAnsi,
+       {{"0123456789`F14:", 2, 10, "0123456789\x1b[1;33m\x1b[10;2H"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetCaller(c.caller);
+    At(71, 9);
+    for (const Step& st : c.steps) {
+      Write(st.text);
+      DoorGotoXY(st.x, st.y);
+      EXPECT_EQ(Sent(), st.sent);
+      EXPECT_EQ(console::WhereX(), st.x);
+      EXPECT_EQ(console::WhereY(), st.y);
+    }
+  }
+}
+
+TEST_F(RemoteSequencesTest, ClrEolAfterAWriteInColumn80PositionsFirst) {
+  SetCaller(Caller::kAnsi);
+  At(71, 9);
+  Write("0123456789");
+  Sent();
+  DoorClrEol();
+  EXPECT_EQ(Sent(), "\x1b[10H\x1b[K");
+  DoorClrEol();
+  EXPECT_EQ(Sent(), "\x1b[K");
+  SetCaller(Caller::kAvatar);
+  At(75, 3);
+  Write("abcdef");
+  Sent();
+  DoorClrEol();
+  EXPECT_EQ(Sent(), "\x16\x08\x04\x01\x16\x07");
 }
 
 TEST_F(RemoteSequencesTest, GotoXYKeepsOffTheStatusBarRows) {

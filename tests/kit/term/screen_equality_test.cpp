@@ -175,6 +175,169 @@ TEST_F(ScreenEqualityTest, AvatarCallerSeesTheLocalScreen) {
   });
 }
 
+#ifdef DOLK_HAVE_VTERM
+// The local cells that differ from the caller's libvterm screen, and a
+// differing cursor; empty when the screens are equal.
+std::string VtermDifferences(const std::string& sent,
+                             vterm_screen::Controls controls = vterm_screen::Controls::kVt) {
+  vterm_screen::AnsiTerminal caller(controls);
+  caller.Feed(sent);
+  std::string out;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) {
+      auto c = caller.At(x, y);
+      if (!SameCell(static_cast<std::uint8_t>(screen::CharAt(x, y)), screen::AttrAt(x, y), c.ch, c.attr) &&
+          out.size() < 300)
+        out += " cell " + std::to_string(x) + "," + std::to_string(y) + ": local " +
+               std::to_string(static_cast<std::uint8_t>(screen::CharAt(x, y))) + "/" +
+               std::to_string(screen::AttrAt(x, y)) + ", caller " + std::to_string(c.ch) + "/" +
+               std::to_string(c.attr);
+    }
+  if (caller.CursorX() != console::WhereX() || caller.CursorY() != console::WhereY())
+    out += " cursor local " + std::to_string(console::WhereX()) + "," + std::to_string(console::WhereY()) +
+           ", caller " + std::to_string(caller.CursorX()) + "," + std::to_string(caller.CursorY());
+  return out;
+}
+#endif
+
+// Text that reaches column 80, and runs on past it, among random moves,
+// colours and clears: whether the caller's terminal wraps late (libvterm) or
+// at once (the AVATAR decoder), its screen equals the local one. A line end
+// or a backspace straight after a character in column 80 is left out: there
+// the two kinds of terminal part ways on the text itself.
+class Column80Test : public ScreenEqualityTest {
+ protected:
+  // Text from the cursor: to column 80 exactly, past it onto the next row,
+  // or short of it; never to column 80 of the last row, which the local
+  // console scrolls at once.
+  void TextStep() {
+    const int x = console::WhereX(), y = console::WhereY();
+    const int toEdge = 81 - x;  // characters that end in column 80
+    int n;
+    switch (R(0, 2)) {
+      case 0: n = toEdge; break;
+      case 1: n = toEdge + R(1, 10); break;
+      default: n = R(0, toEdge - 1); break;
+    }
+    if (y == 25 && n >= toEdge) n = toEdge - 1;
+    std::string s;
+    for (int i = 0; i < n; ++i) s += Glyph();
+    Write(s);
+    atEdge = n == toEdge;
+  }
+
+  void Step(Caller caller) {
+    const int x = console::WhereX(), y = console::WhereY();
+    const bool edge = atEdge;
+    const int kind = R(0, 12);
+    atEdge = false;
+    switch (kind) {
+      case 0: case 1: case 2: TextStep(); break;
+      case 3: DoorGotoXY(R(1, 80), R(1, 25)); break;
+      case 4: DoorGotoXY(std::max(1, std::min(80, x + R(-3, 3))), std::max(1, y + R(-2, 2))); break;
+      case 5: DoorGotoXY(x, std::max(1, y - R(0, 1))); break;
+      case 6:  // a colour leaves the cursor where it was
+        DoorTextColor(static_cast<std::uint8_t>(R(0, 15)));
+        atEdge = edge;
+        break;
+      case 7: DoorClrEol(); break;
+      case 8: Write("`X" + std::string(R(0, 1) ? "+" : "-") + Num(R(0, 5)) + ":"); break;
+      case 9: Write("`G" + Num(R(1, 80)) + "," + Num(R(1, 25)) + ":"); break;
+      case 10:
+        if (!edge && y < 25) Write("\r\n");
+        else atEdge = edge;
+        break;
+      case 11:
+        if (R(0, 9) == 0) DoorClrScr();
+        else atEdge = edge;
+        break;
+      default:
+        if (caller == Caller::kAnsi) Write("\x1b[" + Num(R(1, 25)) + ";" + Num(R(1, 80)) + "H");
+        else Write(std::string("\x16\x08") + static_cast<char>(R(1, 25)) + static_cast<char>(R(1, 80)));
+        break;
+    }
+  }
+
+  // Rounds of random steps, each ending with a move; check(round) after each.
+  void Rounds(Caller caller, int rounds, const std::function<void(int)>& check) {
+    for (int round = 0; round < rounds; ++round) {
+      SetUp();
+      SetCaller(caller);
+      rng.seed(static_cast<unsigned>(5000 + round));
+      atEdge = false;
+      for (int step = 0; step < 40; ++step) Step(caller);
+      DoorGotoXY(R(1, 80), R(1, 25));
+      check(round);
+      if (HasFailure()) return;
+    }
+  }
+
+  bool atEdge = false;  // the last text ended with a character in column 80
+};
+
+#ifdef DOLK_HAVE_VTERM
+TEST_F(Column80Test, AnAnsiCallerWhoseTerminalWrapsLateSeesTheLocalScreen) {
+  Rounds(Caller::kAnsi, 200, [this](int round) {
+    EXPECT_EQ(VtermDifferences(link.sent), "") << "round " << round << "\n" << ::testing::PrintToString(link.sent);
+  });
+}
+#endif
+
+TEST_F(Column80Test, AnAvatarCallerSeesTheLocalScreen) {
+  Rounds(Caller::kAvatar, 200, [this](int round) {
+    avatar_screen::AvatarTerminal caller;
+    caller.Feed(link.sent);
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x)
+        if (!SameCell(static_cast<std::uint8_t>(screen::CharAt(x, y)), screen::AttrAt(x, y), caller.CharAt(x, y),
+                      caller.AttrAt(x, y))) {
+          ADD_FAILURE() << "round " << round << " cell " << x << "," << y;
+          return;
+        }
+    EXPECT_EQ(caller.CursorX(), console::WhereX()) << "round " << round;
+    EXPECT_EQ(caller.CursorY(), console::WhereY()) << "round " << round;
+  });
+}
+
+#ifdef DOLK_HAVE_VTERM
+// Sequences of third-party ANSI art beyond the kit's own: consumed whole,
+// acted on where the kit knows them, and the local screen equals libvterm's
+// for each; the caller gets the bytes as they are.
+TEST_F(ScreenEqualityTest, SequencesBeyondTheTableLeaveTheScreensAlike) {
+  const std::string row = "0123456789abcdefghij\r\n";
+  struct Case { const char* name; std::string text; } cases[] = {
+      {"private modes", "ab\x1b[?7hcd\x1b[?25l\x1b[?25hef\x1b[?1;1000hgh"},
+      {"other private and intermediate sequences", "ab\x1b[>c\x1b[5 q\x1b[=5hcd\x1b[?2004lef"},
+      {"a status report request", "ab\x1b[6ncd"},
+      {"256 colours", "\x1b[38;5;208mA\x1b[38;5;21mB\x1b[38;5;46mC\x1b[38;5;244mD\x1b[38;5;231mE"},
+      {"the 16 of the 256", "\x1b[38;5;3mA\x1b[38;5;9mB\x1b[38;5;15mC\x1b[0;38;5;4mD"},
+      {"256-colour backgrounds", "\x1b[48;5;21mA\x1b[48;5;12mB\x1b[48;5;196mC\x1b[48;5;2mD"},
+      {"red, green, blue", "\x1b[38;2;255;255;0mA\x1b[48;2;170;0;0mB\x1b[38;2;10;10;200mC"},
+      {"bold with 256 colours", "\x1b[1;38;5;196mA\x1b[0;1;38;5;2mB"},
+      {"colours with colons", "\x1b[38:5:208mA\x1b[38:2:255:0:255mB\x1b[48:5:4mC\x1b[4:0mD"},
+      {"a bright colour, then a dark one", "\x1b[91mA\x1b[31mB\x1b[1;95mC\x1b[22mD\x1b[35mE\x1b[1;39mF"},
+      {"parameters after an extended colour", "\x1b[38;5;208;1;44mA\x1b[48;2;0;0;0;33mB"},
+      {"an extended colour cut short", "\x1b[32;38;5mA\x1b[31;48;2;1mB"},
+      {"bright colours", "\x1b[90mA\x1b[97mB\x1b[103mC\x1b[0;94;41mD"},
+      {"default colours", "\x1b[1;31;44mA\x1b[39mB\x1b[49mC"},
+      {"erase to the line start", row + row + "\x1b[1;5H\x1b[1K" + "\x1b[2;20H\x1b[44m\x1b[1K"},
+      {"erase the line", row + row + "\x1b[1;5H\x1b[2K" + "\x1b[2;7H\x1b[0;41m\x1b[2Kx"},
+      {"erase to the line end", row + row + "\x1b[1;5H\x1b[0K" + "\x1b[2;7H\x1b[K"},
+      {"erase with an unknown parameter", row + "\x1b[1;5H\x1b[3K"},
+      {"unknown final bytes", "ab\x1b[5zcd\x1b[1;2$pef\x1b[[Agh"},
+      {"moves and colours still act", "\x1b[5;10Hx\x1b[2Ay\x1b[3Cz\x1b[1;32mw\x1b[9;9Hv\x1b[0;44mu"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetCaller(Caller::kAnsi);
+    Write(c.text);
+    EXPECT_EQ(link.sent, c.text) << "the caller's bytes are the text's";
+    EXPECT_EQ(VtermDifferences(link.sent), "");
+  }
+}
+#endif
+
 // A plain terminal: text, CR, LF, BS and the form feed that clears it.
 TEST_F(ScreenEqualityTest, PlainCallerSeesTheLocalText) {
   Run(Caller::kPlain, [this] { CommonStep(); }, [this](int round) {

@@ -1,0 +1,292 @@
+// ENiGMA½'s SQLite user database.
+#include "adapters/enigma_users.h"
+
+#include <dlfcn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "adapters/user_fields.h"
+#include "adapters/user_source.h"
+#include "kit/services/log.h"
+#include "util/cp437.h"
+
+namespace {
+
+// The SQLite calls the adapter makes. The library is loaded when the first
+// ENiGMA database is opened, not when the door starts: a door on any other
+// base never carries it (its relocations alone would cost the door half a
+// megabyte of resident memory at every start). Once loaded, the table stays
+// as it is for the life of the process.
+struct SqliteApi {
+  decltype(&::sqlite3_open_v2) open_v2;
+  decltype(&::sqlite3_busy_timeout) busy_timeout;
+  decltype(&::sqlite3_prepare_v2) prepare_v2;
+  decltype(&::sqlite3_prepare_v3) prepare_v3;
+  decltype(&::sqlite3_step) step;
+  decltype(&::sqlite3_reset) reset;
+  decltype(&::sqlite3_finalize) finalize;
+  decltype(&::sqlite3_bind_int64) bind_int64;
+  decltype(&::sqlite3_column_int64) column_int64;
+  decltype(&::sqlite3_column_int) column_int;
+  decltype(&::sqlite3_column_text) column_text;
+  decltype(&::sqlite3_column_bytes) column_bytes;
+  decltype(&::sqlite3_errmsg) errmsg;
+  decltype(&::sqlite3_errstr) errstr;
+  decltype(&::sqlite3_close_v2) close_v2;
+};
+
+template <class F>
+bool Bind(void* lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(lib, name));
+  return f != nullptr;
+}
+
+// The library's calls; nullptr when it cannot be loaded (why is in
+// loadError).
+const SqliteApi* Sqlite(std::string* loadError = nullptr) {
+  static std::string error;
+  static const SqliteApi* api = [] () -> const SqliteApi* {
+    void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) lib = dlopen("libsqlite3.so", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* e = dlerror();
+      error = e ? e : "libsqlite3.so.0 not found";
+      return nullptr;
+    }
+    static SqliteApi a{};
+    const bool ok = Bind(lib, "sqlite3_open_v2", a.open_v2) && Bind(lib, "sqlite3_busy_timeout", a.busy_timeout) &&
+                    Bind(lib, "sqlite3_prepare_v2", a.prepare_v2) && Bind(lib, "sqlite3_prepare_v3", a.prepare_v3) &&
+                    Bind(lib, "sqlite3_step", a.step) && Bind(lib, "sqlite3_reset", a.reset) &&
+                    Bind(lib, "sqlite3_finalize", a.finalize) && Bind(lib, "sqlite3_bind_int64", a.bind_int64) &&
+                    Bind(lib, "sqlite3_column_int64", a.column_int64) &&
+                    Bind(lib, "sqlite3_column_int", a.column_int) && Bind(lib, "sqlite3_column_text", a.column_text) &&
+                    Bind(lib, "sqlite3_column_bytes", a.column_bytes) && Bind(lib, "sqlite3_errmsg", a.errmsg) &&
+                    Bind(lib, "sqlite3_errstr", a.errstr) && Bind(lib, "sqlite3_close_v2", a.close_v2);
+    if (!ok) {
+      error = "the SQLite library lacks a call the door makes (version 3.20 or later is needed)";
+      return nullptr;
+    }
+    return &a;
+  }();
+  if (loadError) *loadError = error;
+  return api;
+}
+
+// How long a read waits for a writer's lock before it gives up.
+constexpr int kBusyTimeoutMs = 2000;
+
+constexpr const char* kIdQuery = "SELECT id FROM user ORDER BY id";
+
+// One block of users: their names, the properties the door shows and the
+// two groups the level comes from, in one statement. Column 1 tells which
+// table a row comes from. No password property is among those selected.
+constexpr const char* kBlockQuery =
+    "SELECT id, 0, user_name, NULL FROM user WHERE id BETWEEN ?1 AND ?2 "
+    "UNION ALL "
+    "SELECT user_id, 1, prop_name, prop_value FROM user_property "
+    "WHERE user_id BETWEEN ?1 AND ?2 AND prop_name IN ('real_name', 'location', 'sex', 'birthdate', "
+    "'account_created', 'last_login_timestamp', 'login_count', 'ul_total_count', 'ul_total_bytes', "
+    "'dl_total_count', 'dl_total_bytes') "
+    "UNION ALL "
+    "SELECT user_id, 2, group_name, NULL FROM user_group_member "
+    "WHERE user_id BETWEEN ?1 AND ?2 AND group_name IN ('sysops', 'users')";
+
+// A column's text, valid until the statement steps on.
+std::string_view Text(sqlite3_stmt* s, int column) {
+  const unsigned char* t = Sqlite()->column_text(s, column);
+  return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(Sqlite()->column_bytes(s, column)))
+           : std::string_view();
+}
+
+void LogFailure(const std::string& what) {
+  // SQLite's messages and the path: no value of the database is in them.
+  WriteLog("User base " + UserSource.path + ": " + what);
+}
+
+// The path as a SQLite URI ("file:" and the path, percent-encoded).
+std::string FileUri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+void CloseDb() {
+  if (!UserSource.db && !UserSource.blockQuery) return;  // and SQLite stays unloaded
+  if (UserSource.blockQuery) Sqlite()->finalize(UserSource.blockQuery);
+  UserSource.blockQuery = nullptr;
+  if (UserSource.db) Sqlite()->close_v2(UserSource.db);
+  UserSource.db = nullptr;
+}
+
+// Opens the database read-only (as an immutable file when asked); the
+// SQLite result.
+int OpenDb(const std::string& hostPath, bool immutable) {
+  CloseDb();
+  const std::string name = immutable ? FileUri(hostPath) + "?immutable=1" : hostPath;
+  const int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
+  int rc = Sqlite()->open_v2(name.c_str(), &UserSource.db, flags, nullptr);
+  if (rc == SQLITE_OK) rc = Sqlite()->busy_timeout(UserSource.db, kBusyTimeoutMs);
+  return rc;
+}
+
+// The users' ids, in id order; the SQLite result.
+int ReadIds(std::vector<std::int64_t>& ids) {
+  ids.clear();
+  sqlite3_stmt* s = nullptr;
+  int rc = Sqlite()->prepare_v2(UserSource.db, kIdQuery, -1, &s, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = Sqlite()->step(s)) == SQLITE_ROW) ids.push_back(Sqlite()->column_int64(s, 0));
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  Sqlite()->finalize(s);
+  return rc;
+}
+
+// A read-only open that failed for want of write access (the log's shared
+// index cannot be made or written beside the database).
+bool WantsWriteAccess(int rc) {
+  const int primary = rc & 0xFF;
+  return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN;
+}
+
+std::string Message(int rc) {
+  return UserSource.db ? std::string(Sqlite()->errmsg(UserSource.db)) : std::string(Sqlite()->errstr(rc));
+}
+
+void SetProperty(EnigmaUser& e, std::string_view name, std::string_view value) {
+  if (name == "real_name") e.realName = value;
+  else if (name == "location") e.location = value;
+  else if (name == "sex") e.sex = value;
+  else if (name == "birthdate") e.birthDate = value;
+  else if (name == "account_created") e.accountCreated = value;
+  else if (name == "last_login_timestamp") e.lastLogin = value;
+  else if (name == "login_count") e.loginCount = DecimalValue(value);
+  else if (name == "ul_total_count") e.uploads = DecimalValue(value);
+  else if (name == "ul_total_bytes") e.uploadBytes = DecimalValue(value);
+  else if (name == "dl_total_count") e.downloads = DecimalValue(value);
+  else if (name == "dl_total_bytes") e.downloadBytes = DecimalValue(value);
+}
+
+}  // namespace
+
+std::uint16_t EnigmaLevel(const EnigmaUser& e) {
+  if (e.id == 1 || e.inSysops) return 100;
+  return e.inUsers ? 30 : 10;
+}
+
+bool EnigmaBirthGiven(std::string_view birthDate, std::string_view accountCreated) {
+  IsoStamp b;
+  if (!ParseIsoStamp(birthDate, b)) return false;
+  if (birthDate == accountCreated) return false;
+  const CivilTime& w = b.written;
+  if (w.hour == 0 && w.minute == 0 && w.second == 0 && b.millis == 0) return true;
+  // A date typed in on a board east or west of UTC: midnight UTC, written
+  // in the board's own offset.
+  return b.hasZone && b.millis == 0 && UnixSecondsOf(b) % 86400 == 0;
+}
+
+void EnigmaUserToRecord(const EnigmaUser& e, UserView u) {
+  SetNames(u, Utf8ToCp437(e.realName), Utf8ToCp437(e.userName));
+  u.SetLocation(Utf8ToCp437(e.location));
+  u.SetSex(SexByte(e.sex));
+  IsoStamp s;
+  if (EnigmaBirthGiven(e.birthDate, e.accountCreated) && ParseIsoStamp(e.birthDate, s))
+    u.SetBirthDate(RecordDate(s.written.year, s.written.month, s.written.day));
+  if (ParseIsoStamp(e.accountCreated, s)) SetFirstCallStamp(u, s);
+  if (ParseIsoStamp(e.lastLogin, s)) SetLastCallStamp(u, s);
+  u.SetTimesCalled(CountField(e.loginCount));
+  u.SetSecurity(EnigmaLevel(e));
+  u.SetUploads(CountField(e.uploads));
+  u.SetUploadsK(KilobytesField(e.uploadBytes));
+  u.SetDownloads(CountField(e.downloads));
+  u.SetDownloadsK(KilobytesField(e.downloadBytes));
+}
+
+bool OpenEnigmaBase(const std::string& hostPath, std::vector<std::int64_t>& ids) {
+  CloseDb();
+  ids.clear();
+  struct stat st {};
+  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::string loadError;
+  if (!Sqlite(&loadError)) {
+    LogFailure("the SQLite library cannot be loaded: " + loadError);
+    return false;
+  }
+  int rc = OpenDb(hostPath, false);
+  if (rc == SQLITE_OK) rc = ReadIds(ids);
+  if (rc != SQLITE_OK && WantsWriteAccess(rc)) {
+    rc = OpenDb(hostPath, true);
+    if (rc == SQLITE_OK) rc = ReadIds(ids);
+    UserSource.immutable = rc == SQLITE_OK;
+    if (rc == SQLITE_OK)
+      LogFailure("no write access to its directory; read as it was last checkpointed, recent changes may not show");
+  }
+  if (rc == SQLITE_OK)
+    rc = Sqlite()->prepare_v3(UserSource.db, kBlockQuery, -1, SQLITE_PREPARE_PERSISTENT, &UserSource.blockQuery,
+                            nullptr);
+  if (rc != SQLITE_OK) {
+    LogFailure(Message(rc));
+    CloseDb();
+    ids.clear();
+    return false;
+  }
+  return true;
+}
+
+int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest) {
+  sqlite3_stmt* q = UserSource.blockQuery;
+  if (!q || first < 0 || count <= 0 || static_cast<std::size_t>(first) >= ids.size()) return 0;
+  count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), ids.size() - static_cast<std::size_t>(first)));
+  const auto begin = ids.begin() + first, end = begin + count;
+  std::vector<EnigmaUser> users(static_cast<std::size_t>(count));
+  std::vector<bool> present(static_cast<std::size_t>(count), false);
+  for (int k = 0; k < count; ++k) users[static_cast<std::size_t>(k)].id = begin[k];
+  Sqlite()->reset(q);
+  Sqlite()->bind_int64(q, 1, *begin);
+  Sqlite()->bind_int64(q, 2, *(end - 1));
+  int rc;
+  while ((rc = Sqlite()->step(q)) == SQLITE_ROW) {
+    const auto at = std::lower_bound(begin, end, Sqlite()->column_int64(q, 0));
+    if (at == end || *at != Sqlite()->column_int64(q, 0)) continue;  // a user added since the start
+    const auto k = static_cast<std::size_t>(at - begin);
+    EnigmaUser& e = users[k];
+    const std::string_view name = Text(q, 2);
+    switch (Sqlite()->column_int(q, 1)) {
+      case 0:
+        e.userName = name;
+        present[k] = true;
+        break;
+      case 1: SetProperty(e, name, Text(q, 3)); break;
+      default:
+        if (name == "sysops") e.inSysops = true;
+        else if (name == "users") e.inUsers = true;
+        break;
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    LogFailure(Message(rc));
+    Sqlite()->reset(q);
+    return 0;
+  }
+  Sqlite()->reset(q);
+  for (int k = 0; k < count; ++k) {
+    std::uint8_t* rec = dest + static_cast<std::size_t>(k) * kUserRecordSize;
+    std::memset(rec, 0, kUserRecordSize);
+    if (present[static_cast<std::size_t>(k)]) EnigmaUserToRecord(users[static_cast<std::size_t>(k)], UserView(rec));
+  }
+  return count;
+}
+
+void CloseEnigmaBase() { CloseDb(); }

@@ -1,0 +1,151 @@
+// Synchronet's user.tab and user.dat records.
+#include "adapters/synchronet_users.h"
+
+#include <array>
+
+#include "adapters/user_fields.h"
+
+namespace {
+
+constexpr std::uint64_t kMiscDeleted = 0x01;
+constexpr std::uint64_t kMiscInactive = 0x40;
+
+// The user.tab fields the door reads (in the board's field order).
+enum TabField : std::size_t {
+  kAlias = 1, kName = 2, kAddress = 8, kLocation = 9, kZipCode = 10, kPhone = 11, kBirth = 12,
+  kGender = 13, kMisc = 16, kLastOn = 30, kFirstOn = 31, kLogons = 32, kUploadBytes = 42,
+  kUploads = 43, kDownloadBytes = 44, kDownloads = 45, kLevel = 49,
+  kTabFieldsRead = 50,  // every field from here on (the password at 47 is skipped) is left alone
+};
+
+// The fields of one user.tab record up to kTabFieldsRead. The record's line
+// ends at its LF; a record without its TABs has only field 0.
+struct TabFields {
+  std::array<std::string_view, kTabFieldsRead> f{};
+  explicit TabFields(std::string_view record) {
+    // One pass over the bytes up to the last field read: the fields are
+    // short, so a byte loop beats a search call per field.
+    const char* p = record.data();
+    const char* const end = p + record.size();
+    const char* start = p;
+    std::size_t i = 0;
+    for (; p != end; ++p) {
+      if (*p != '\t' && *p != '\n') continue;
+      // The password is never looked at: its field is passed over unread.
+      if (i != 47) f[i] = std::string_view(start, static_cast<std::size_t>(p - start));
+      if (*p == '\n' || ++i == kTabFieldsRead) return;
+      start = p + 1;
+    }
+    if (i < kTabFieldsRead && i != 47) f[i] = std::string_view(start, static_cast<std::size_t>(end - start));
+  }
+  std::string_view operator[](std::size_t i) const { return f[i]; }
+};
+
+// A UTC "YYYYMMDDThhmmssZ" stamp as the local date (and time).
+void SetTabLastOn(UserView u, std::string_view v) {
+  IsoStamp s;
+  if (!v.empty() && ParseIsoStamp(v, s)) SetLastCallStamp(u, s);
+}
+void SetTabFirstOn(UserView u, std::string_view v) {
+  IsoStamp s;
+  if (!v.empty() && ParseIsoStamp(v, s)) SetFirstCallStamp(u, s);
+}
+
+// A user.dat field at its offset: up to ETX, CR or LF, never past its length.
+std::string_view DatField(std::string_view record, std::size_t off, std::size_t len) {
+  if (off >= record.size()) return {};
+  return UpTo(record.substr(off, len), std::string_view("\x03\r\n", 3));
+}
+
+// A hexadecimal Unix time of user.dat, in local time.
+bool DatTime(std::string_view record, std::size_t off, CivilTime& out) {
+  const std::string_view v = DatField(record, off, 8);
+  if (v.empty()) return false;
+  const auto t = static_cast<std::int64_t>(HexValue(v));
+  return t != 0 && LocalTimeOf(t, out);
+}
+
+bool Listed(std::uint64_t misc, std::string_view name, std::string_view alias) {
+  return (misc & (kMiscDeleted | kMiscInactive)) == 0 && (!name.empty() || !alias.empty());
+}
+
+}  // namespace
+
+PString<8> SynchronetBirthDate(std::string_view b) {
+  if (b.size() == 8 && b[2] == '/' && b[5] == '/') {
+    const auto num = [&](std::size_t at) -> int {
+      const char c1 = b[at], c2 = b[at + 1];
+      if (c1 < '0' || c1 > '9' || c2 < '0' || c2 > '9') return -1;
+      return (c1 - '0') * 10 + (c2 - '0');
+    };
+    int month = num(0), day = num(3);
+    const int yy = num(6);
+    if (month < 0 || day < 0 || yy < 0) return {};
+    if (month > 12 && day <= 12) std::swap(month, day);  // DD/MM/YY
+    // Only the two digits of the year are kept, so any century does.
+    return RecordDate(2000 + yy, month, day).empty() ? RecordDate(1900 + yy, month, day)
+                                                     : RecordDate(2000 + yy, month, day);
+  }
+  IsoStamp s;
+  if (b.size() != 8 || !ParseIsoStamp(b, s)) return {};
+  return RecordDate(s.written.year, s.written.month, s.written.day);
+}
+
+bool SynchronetTabListed(std::string_view record) {
+  const TabFields f(record);
+  return Listed(HexValue(f[kMisc]), f[kName], f[kAlias]);
+}
+
+void SynchronetTabToUser(std::string_view record, UserView u) {
+  const TabFields f(record);
+  SetNames(u, f[kName], f[kAlias]);
+  u.SetLocation(f[kLocation]);
+  u.SetAddress1(f[kAddress]);
+  u.SetAddress2(f[kZipCode]);
+  u.SetVoicePhone(f[kPhone]);
+  u.SetBirthDate(SynchronetBirthDate(f[kBirth]));
+  u.SetSex(SexByte(f[kGender]));
+  SetTabLastOn(u, f[kLastOn]);
+  SetTabFirstOn(u, f[kFirstOn]);
+  u.SetTimesCalled(CountField(DecimalValue(f[kLogons])));
+  u.SetSecurity(LevelField(DecimalValue(f[kLevel])));
+  u.SetUploads(CountField(DecimalValue(f[kUploads])));
+  u.SetUploadsK(KilobytesField(DecimalValue(f[kUploadBytes])));
+  u.SetDownloads(CountField(DecimalValue(f[kDownloads])));
+  u.SetDownloadsK(KilobytesField(DecimalValue(f[kDownloadBytes])));
+}
+
+namespace {
+
+// user.dat offsets (the password at 610 is not among them).
+enum DatOffset : std::size_t {
+  kDatAlias = 0, kDatName = 25, kDatAddress = 246, kDatLocation = 276, kDatZip = 306, kDatPhone = 326,
+  kDatBirth = 338, kDatLastOn = 354, kDatFirstOn = 362, kDatLogons = 388, kDatUploadBytes = 445,
+  kDatUploads = 455, kDatDownloadBytes = 460, kDatDownloads = 470, kDatLevel = 497, kDatSex = 537,
+  kDatMisc = 538,
+};
+
+}  // namespace
+
+bool SynchronetDatListed(std::string_view r) {
+  return Listed(HexValue(DatField(r, kDatMisc, 8)), DatField(r, kDatName, 25), DatField(r, kDatAlias, 25));
+}
+
+void SynchronetDatToUser(std::string_view r, UserView u) {
+  SetNames(u, DatField(r, kDatName, 25), DatField(r, kDatAlias, 25));
+  u.SetLocation(DatField(r, kDatLocation, 30));
+  u.SetAddress1(DatField(r, kDatAddress, 30));
+  u.SetAddress2(DatField(r, kDatZip, 10));
+  u.SetVoicePhone(DatField(r, kDatPhone, 12));
+  u.SetBirthDate(SynchronetBirthDate(DatField(r, kDatBirth, 8)));
+  u.SetSex(SexByte(DatField(r, kDatSex, 1)));
+  CivilTime t;
+  if (DatTime(r, kDatLastOn, t)) SetLastCall(u, t);
+  if (DatTime(r, kDatFirstOn, t)) SetFirstCall(u, t);
+  u.SetTimesCalled(CountField(DecimalValue(DatField(r, kDatLogons, 5))));
+  u.SetSecurity(LevelField(DecimalValue(DatField(r, kDatLevel, 2))));
+  u.SetUploads(CountField(DecimalValue(DatField(r, kDatUploads, 5))));
+  u.SetUploadsK(KilobytesField(DecimalValue(DatField(r, kDatUploadBytes, 10))));
+  u.SetDownloads(CountField(DecimalValue(DatField(r, kDatDownloads, 5))));
+  u.SetDownloadsK(KilobytesField(DecimalValue(DatField(r, kDatDownloadBytes, 10))));
+}

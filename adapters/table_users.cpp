@@ -1,0 +1,155 @@
+// The plain user table.
+#include "adapters/table_users.h"
+
+#include <algorithm>
+
+
+#include "adapters/user_fields.h"
+#include "util/cp437.h"
+
+namespace {
+
+constexpr std::array<std::string_view, kTableColumns> kNames = {
+    "name", "handle", "location", "voice_phone", "data_phone", "address1", "address2", "address3", "sex",
+    "birth_date", "first_call", "last_call", "calls", "level", "uploads", "downloads", "upload_kb",
+    "download_kb",
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The fields of a row at the positions the layout asks for.
+struct RowFields {
+  std::array<std::string_view, kTableColumns> f{};
+  RowFields(std::string_view row, const TableLayout& layout) {
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    const std::size_t positions = layout.columnAt.size();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < positions && at <= row.size(); ++i) {
+      const std::size_t tab = row.find('\t', at);
+      const std::size_t end = tab == std::string_view::npos ? row.size() : tab;
+      const TableColumn c = layout.columnAt[i];
+      if (c != TableColumn::kCount) f[static_cast<std::size_t>(c)] = row.substr(at, end - at);
+      if (tab == std::string_view::npos) break;
+      at = end + 1;
+    }
+  }
+  std::string_view operator[](TableColumn c) const { return f[static_cast<std::size_t>(c)]; }
+};
+
+// A text field in CP437: ASCII as it is, UTF-8 decoded, anything else
+// taken as CP437 already.
+std::string Text(std::string_view v) {
+  bool ascii = true;
+  for (char c : v) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii || !IsUtf8(v)) return std::string(v);
+  return Utf8ToCp437(v);
+}
+
+std::int64_t Number(std::string_view v) { return DecimalValue(Trimmed(v)); }
+
+// "MM-DD-YY", "MM/DD/YY" or "MM-DD-YYYY": the month, day and year.
+bool UsDate(std::string_view v, int& year, int& month, int& day) {
+  if ((v.size() != 8 && v.size() != 10) || v[2] != v[5] || (v[2] != '-' && v[2] != '/')) return false;
+  for (std::size_t i : {0u, 1u, 3u, 4u})
+    if (v[i] < '0' || v[i] > '9') return false;
+  month = (v[0] - '0') * 10 + (v[1] - '0');
+  day = (v[3] - '0') * 10 + (v[4] - '0');
+  year = 0;
+  for (std::size_t i = 6; i < v.size(); ++i) {
+    if (v[i] < '0' || v[i] > '9') return false;
+    year = year * 10 + (v[i] - '0');
+  }
+  // Two digits of a year: the record keeps only those, so a leap-year
+  // century is as good as any.
+  if (v.size() == 8) year += 2000;
+  return ValidDate(year, month, day) || (v.size() == 8 && ValidDate(year - 100, month, day));
+}
+
+// A call date (with its time, when given).
+bool CallStamp(std::string_view v, IsoStamp& s) {
+  v = Trimmed(v);
+  if (ParseIsoStamp(v, s)) return true;
+  s = IsoStamp{};
+  return UsDate(v, s.written.year, s.written.month, s.written.day);
+}
+
+}  // namespace
+
+PString<8> TableDate(std::string_view v) {
+  IsoStamp s;
+  if (!CallStamp(v, s)) return {};
+  const CivilTime& w = s.written;
+  // A 2-digit year that was only valid a century earlier (02-29-00 in 2000
+  // is fine, but the record keeps two digits anyway).
+  PString<8> d = RecordDate(w.year, w.month, w.day);
+  return d.empty() ? RecordDate(w.year - 100, w.month, w.day) : d;
+}
+
+bool ParseTableHeader(std::string_view header, TableLayout& layout, std::string& unknown) {
+  layout = TableLayout{};
+  unknown.clear();
+  if (header.starts_with(kByteOrderMark)) header.remove_prefix(kByteOrderMark.size());
+  if (!header.empty() && header.back() == '\r') header.remove_suffix(1);
+  std::size_t at = 0;
+  for (int i = 0; at <= header.size(); ++i) {
+    std::size_t end = header.find('\t', at);
+    if (end == std::string_view::npos) end = header.size();
+    std::string name(Trimmed(header.substr(at, end - at)));
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    bool known = false;
+    for (std::size_t c = 0; c < kTableColumns; ++c) {
+      if (name != kNames[c]) continue;
+      known = true;
+      if (layout.at[c] < 0) layout.at[c] = i;  // of two columns of one name, the first counts
+    }
+    if (!known && !name.empty()) {
+      // Printable ASCII only, so that a binary file's bytes never reach the log.
+      std::string shown;
+      for (char c : name.substr(0, 32)) shown += (c > ' ' && c < 0x7F) ? c : '?';
+      unknown += (unknown.empty() ? "" : " ") + shown;
+    }
+    if (end == header.size()) break;
+    at = end + 1;
+  }
+  int highest = -1;
+  for (int a : layout.at) highest = std::max(highest, a);
+  layout.columnAt.assign(static_cast<std::size_t>(highest + 1), TableColumn::kCount);
+  for (std::size_t c = 0; c < kTableColumns; ++c)
+    if (layout.at[c] >= 0) layout.columnAt[static_cast<std::size_t>(layout.at[c])] = static_cast<TableColumn>(c);
+  return layout[TableColumn::kName] >= 0 || layout[TableColumn::kHandle] >= 0;
+}
+
+bool TableRowListed(std::string_view row, const TableLayout& layout) {
+  const RowFields f(row, layout);
+  return !Trimmed(f[TableColumn::kName]).empty() || !Trimmed(f[TableColumn::kHandle]).empty();
+}
+
+void TableRowToUser(std::string_view row, const TableLayout& layout, UserView u) {
+  using C = TableColumn;
+  const RowFields f(row, layout);
+  SetNames(u, Text(Trimmed(f[C::kName])), Text(Trimmed(f[C::kHandle])));
+  u.SetLocation(Text(f[C::kLocation]));
+  u.SetVoicePhone(Text(f[C::kVoicePhone]));
+  u.SetDataPhone(Text(f[C::kDataPhone]));
+  u.SetAddress1(Text(f[C::kAddress1]));
+  u.SetAddress2(Text(f[C::kAddress2]));
+  u.SetAddress3(Text(f[C::kAddress3]));
+  u.SetSex(SexByte(f[C::kSex]));
+  u.SetBirthDate(TableDate(f[C::kBirthDate]));
+  IsoStamp s;
+  if (CallStamp(f[C::kFirstCall], s)) SetFirstCallStamp(u, s);
+  if (CallStamp(f[C::kLastCall], s)) SetLastCallStamp(u, s);
+  u.SetTimesCalled(CountField(Number(f[C::kCalls])));
+  u.SetSecurity(LevelField(Number(f[C::kLevel])));
+  u.SetUploads(CountField(Number(f[C::kUploads])));
+  u.SetDownloads(CountField(Number(f[C::kDownloads])));
+  u.SetUploadsK(CountField(Number(f[C::kUploadKb])));
+  u.SetDownloadsK(CountField(Number(f[C::kDownloadKb])));
+}

@@ -1,0 +1,104 @@
+// What the board adapters share to turn a board's own user data into the
+// door's user record image: dates and times in the record's forms, numbers
+// kept in their fields, the sex byte, and the name a list row can show.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "util/pstring.h"
+#include "util/user_record.h"
+
+// A date and time as a calendar shows it.
+struct CivilTime {
+  int year = 0, month = 0, day = 0;  // full year, 1-12, 1-31
+  int hour = 0, minute = 0, second = 0;
+};
+
+// True for a date that can be: month 1-12, a day the month has, year 1-9999.
+bool ValidDate(int year, int month, int day);
+
+// "MM-DD-YY", the record's date form; empty for a date that cannot be.
+PString<8> RecordDate(int year, int month, int day);
+// "HH:MM", the record's time form; empty for a time that cannot be.
+PString<5> RecordTime(int hour, int minute);
+
+// Days from 1970-01-01 to the date (negative before it).
+std::int64_t DaysFromCivil(int year, int month, int day);
+// The date and time a count of seconds from 1970-01-01 00:00 stands for
+// (no zone: the count is taken as it is).
+CivilTime CivilOf(std::int64_t seconds);
+
+// The local date and time of a moment (seconds since 1970 UTC), in the
+// time zone of this machine (TZ); false when it is out of range.
+bool LocalTimeOf(std::int64_t unixSeconds, CivilTime& out);
+
+// The offsets from UTC of the days LocalTimeOf was asked about, for the
+// zone setting they were found in: the C library's conversion costs more
+// than the rest of a record.
+struct LocalTimeCacheState {
+  static constexpr std::size_t kDays = 256;  // a power of two
+  struct Day {
+    bool valid = false;
+    std::int64_t day = 0;  // days since 1970-01-01 UTC
+    long offset = 0;       // seconds east of UTC, all that day
+  };
+  bool known = false;
+  std::string zone;  // TZ as it was when the days were found
+  std::array<Day, kDays> days{};
+};
+
+extern LocalTimeCacheState LocalTimeCache;
+
+void ResetLocalTimeCache();
+
+// A date, optionally with a time and a zone, in the ISO forms boards write:
+// "YYYY-MM-DD", then "T" or a blank and "hh:mm", ":ss", ".fff", then "Z" or
+// "+hh:mm", "-hh:mm", "+hhmm". The compact form "YYYYMMDDThhmmss[Z]" too.
+struct IsoStamp {
+  CivilTime written;      // the fields as written
+  bool hasTime = false;   // a time of day was written
+  bool hasZone = false;   // "Z" or an offset was written
+  int offsetMinutes = 0;  // the offset east of UTC
+  int millis = 0;         // fractions of a second, in milliseconds
+};
+bool ParseIsoStamp(std::string_view s, IsoStamp& out);
+
+// The moment a zoned stamp stands for, as seconds since 1970 UTC.
+std::int64_t UnixSecondsOf(const IsoStamp& s);
+
+// Sets LastCallDate and LastCallTime, or FirstCallDate, from a moment shown
+// in local time.
+void SetLastCall(UserView u, const CivilTime& local);
+void SetFirstCall(UserView u, const CivilTime& local);
+// The same from a stamp: one with a zone is a moment, shown in local time;
+// one without is taken as local time already.
+void SetLastCallStamp(UserView u, const IsoStamp& s);
+void SetFirstCallStamp(UserView u, const IsoStamp& s);
+
+// An optionally signed run of decimal digits after leading blanks; 0 for
+// anything else. Values beyond 64 bits stop at the largest.
+std::int64_t DecimalValue(std::string_view s);
+// Hexadecimal digits after leading blanks (64 bits); 0 for anything else.
+std::uint64_t HexValue(std::string_view s);
+
+// A count kept in a signed 32-bit field: negatives are 0, larger values the
+// largest the field holds.
+std::int32_t CountField(std::int64_t v);
+// Kilobytes from a byte count, for the K fields.
+std::int32_t KilobytesField(std::int64_t bytes);
+// A security level in the record's 16 bits.
+std::uint16_t LevelField(std::int64_t v);
+
+// The record's sex byte: 1 for male (M), 2 for female (F), 0 for anything
+// else (unknown, not given); the first letter counts, in either case.
+std::uint8_t SexByte(std::string_view s);
+
+// Sets Name and Handle. A user without a real name is listed by the handle,
+// so that the list row is never empty for a user the board has.
+void SetNames(UserView u, std::string_view name, std::string_view handle);
+
+// Text up to the first of the stop bytes (and never past the end).
+std::string_view UpTo(std::string_view s, std::string_view stops);

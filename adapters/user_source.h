@@ -1,0 +1,100 @@
+// The board's user base as the door reads it: for record number n (from 0)
+// a user record image in the layout of USERS.BBS, and the number of records.
+//
+// USERS.BBS itself is read by the door as it always was; the other kinds
+// are read here: Synchronet's user.tab and user.dat, ENiGMA½'s SQLite
+// database, Mystic's users.dat and a plain tab-separated table. Only the
+// users the board itself counts are records: record n is the n-th of them
+// in the board's own order. Which users those are is learnt once, when the
+// base is opened (an index of where each one's data lies); after that,
+// record n is read from where it lies, never by reading the records before
+// it, and a block of records costs one read or one query.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adapters/table_users.h"
+#include "platform/host.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+enum class UserBaseKind : std::uint8_t {
+  kRa,             // USERS.BBS
+  kSynchronetTab,  // Synchronet 3.20 and later: user.tab
+  kSynchronetDat,  // Synchronet 3.1x: user.dat
+  kEnigma,         // ENiGMA½: user.sqlite3
+  kMystic,         // Mystic 1.10: users.dat
+  kTable,          // a tab-separated table
+};
+
+// What the seventh line of VOK_USER.CFG names: RA, SYNCHRONET, ENIGMA,
+// MYSTIC or TABLE; without it the kind is told by the name of the file or
+// of what the directory holds.
+enum class UserBaseFamily : std::uint8_t { kDetect, kRa, kSynchronet, kEnigma, kMystic, kTable };
+
+// The family a line names (blanks around it and case do not matter); false
+// for a name that is none of them.
+bool ParseUserBaseFamily(std::string_view text, UserBaseFamily& family);
+
+// Where a user base is and what kind it is.
+struct UserBaseChoice {
+  UserBaseKind kind = UserBaseKind::kRa;
+  std::string path;  // the file, as the door opens it and names it in the error line
+};
+
+// Finds the user base that location (VOK_USER.CFG's line 1, or --users)
+// names, of the given family. A location naming a file is that file, its
+// kind from the family or from its name: USERS.BBS, user.tab, user.dat,
+// users.dat, *.sqlite3, *.tsv. A directory is searched, for the family or,
+// without one, for every kind in this order: USERS.BBS; user.tab and
+// user.dat, also in user/ and data/user/; user.sqlite3, also in db/;
+// users.dat. Nothing found: the first file looked for (for RA and without a
+// family, location + "\USERS.BBS", exactly as the door has always opened
+// it).
+UserBaseChoice LocateUserBase(std::string_view location, UserBaseFamily family);
+
+// Where one listed user's data lies in the file.
+struct UserSpan {
+  std::int64_t offset = 0;
+  std::uint32_t length = 0;
+};
+
+struct UserSourceState {
+  UserBaseKind kind = UserBaseKind::kRa;
+  std::string path;
+  bool open = false;
+  host::FileHandle file = host::kNoFile;  // the file-based kinds
+  std::vector<UserSpan> spans;            // the file-based kinds: one per listed user
+  TableLayout layout;                     // a table's columns
+  std::vector<std::uint8_t> raw;          // bytes read from the file, wiped after use
+  sqlite3* db = nullptr;                  // ENiGMA½
+  sqlite3_stmt* blockQuery = nullptr;
+  bool immutable = false;                 // ENiGMA½ opened as an immutable file
+  std::vector<std::int64_t> ids;          // ENiGMA½: one per listed user
+};
+
+extern UserSourceState UserSource;
+
+// Closes what is open and empties the state.
+void ResetUserSource();
+
+// Opens a user base of any kind but RA and learns which users it lists.
+// False when it is missing, cannot be read or is no user base of its kind
+// (the reason is logged when there is one to tell).
+bool OpenUserSource(const UserBaseChoice& choice);
+
+// The number of records of the open base.
+std::int32_t UserSourceCount();
+
+// Fills up to count record images from dest (1016 bytes each, each zeroed
+// first) with records first, first + 1, ...; the number filled. Fewer than
+// asked only at the end of the records, or where the base has shrunk or
+// failed since it was opened. A file read error is a run-time error, as
+// for USERS.BBS.
+int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest);
+
+void CloseUserSource();

@@ -1,0 +1,66 @@
+// Another board's user base: the input's tail as a Synchronet user.tab or
+// user.dat, a Mystic users.dat or a plain table, opened and read through
+// the user source in blocks of every size the door uses and one record at a
+// time. Every listed user reads as a record with a name (the list never
+// shows an empty row for a user of the board), the reads agree with one
+// another, and nothing is read past the last record.
+//
+// Input: a selector byte (bits 0-1 the kind, bits 2-3 how many times the
+// file's bytes repeat), then the file.
+#include <cstring>
+#include <vector>
+
+#include "adapters/user_source.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+struct Kind {
+  const char* file;
+  std::size_t recordSize;  // 0 for a table
+};
+constexpr Kind kKinds[] = {{"user.tab", 1000}, {"user.dat", 834}, {"users.dat", 1536}, {"users.tsv", 0}};
+
+std::vector<std::uint8_t> ReadAll(int block) {
+  std::vector<std::uint8_t> all, buf(static_cast<std::size_t>(block) * kUserRecordSize);
+  for (std::int32_t first = 0;; first += block) {
+    const int got = ReadUserSource(first, block, buf.data());
+    FUZZ_CHECK(got >= 0 && got <= block);
+    all.insert(all.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got) * kUserRecordSize);
+    if (got < block) return all;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  fuzz::ResetForInput();
+  const Kind& kind = kKinds[data[0] & 3];
+  static constexpr int kRepeats[] = {1, 2, 5, 40};
+  const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string file;
+  for (int i = 0; i < kRepeats[(data[0] >> 2) & 3]; ++i) file += body;
+  fuzz::WriteFile(kind.file, file);
+  fuzz::RunGuarded([&] {
+    if (!OpenUserSource(LocateUserBase(fuzz::ScratchPath(kind.file), UserBaseFamily::kDetect))) {
+      FUZZ_CHECK(kind.recordSize == 0);  // only a table can be no base at all
+      FUZZ_CHECK(UserSourceCount() == 0);
+      return;
+    }
+    const std::int32_t count = UserSourceCount();
+    if (kind.recordSize > 0) FUZZ_CHECK(static_cast<std::size_t>(count) <= file.size() / kind.recordSize);
+    const std::vector<std::uint8_t> blocks = ReadAll(64), pages = ReadAll(11), single = ReadAll(1);
+    FUZZ_CHECK(blocks.size() == static_cast<std::size_t>(count) * kUserRecordSize);
+    FUZZ_CHECK(blocks == pages && blocks == single);
+    for (std::int32_t r = 0; r < count; ++r) {
+      const ConstUserView u(blocks.data() + static_cast<std::size_t>(r) * kUserRecordSize);
+      FUZZ_CHECK(!u.Name().empty());
+    }
+    std::vector<std::uint8_t> one(kUserRecordSize);
+    FUZZ_CHECK(ReadUserSource(count, 1, one.data()) == 0);
+    FUZZ_CHECK(ReadUserSource(-1, 1, one.data()) == 0);
+  });
+  ResetUserSource();
+  return 0;
+}

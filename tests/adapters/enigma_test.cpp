@@ -1,0 +1,188 @@
+// ENiGMA's database as a live board has it: written by the board while the
+// door reads it, in its write-ahead log mode and in the older rollback
+// journal mode, and in a directory the door may not write.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "adapters/enigma_users.h"
+#include "tests/adapters/adapter_fixture.h"
+#include "tests/support/enigma_writer.h"
+
+namespace adapter_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using enigma_writer::Exec;
+
+std::string CopyEnigma(const std::string& dir) {
+  for (const user_bases::Base& b : user_bases::Bases())
+    if (std::string(b.file).ends_with(".sqlite3")) return user_bases::CopyBase(b, dir);
+  return {};
+}
+
+class EnigmaLiveTest : public AdapterTest {};
+
+TEST_F(EnigmaLiveTest, TheBoardWritesWhileTheDoorReads) {
+  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
+  for (const char* mode : {"WAL", "DELETE"}) {
+    SCOPED_TRACE(std::string("journal mode ") + mode);
+    ResetUserSource();
+    const std::string path = CopyEnigma(dir);
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+      ASSERT_TRUE(Exec(db, (std::string("PRAGMA journal_mode=") + mode + ";").c_str()));
+      sqlite3_close(db);
+    }
+    enigma_writer::Writer writer(path);
+    ASSERT_TRUE(writer.Started()) << "the writer did not start";
+    ASSERT_TRUE(Open(path)) << Log();
+    ASSERT_EQ(UserSourceCount(), 10);
+    const std::vector<std::string> names = Names(ReadAll());
+    ASSERT_EQ(names.size(), 10u);
+    // Pages and search blocks over and over while the board writes: the
+    // same users every time, the count as at the start, no failure.
+    int rounds = 0;
+    const auto until = Clock::now() + std::chrono::milliseconds(1500);
+    while (Clock::now() < until) {
+      EXPECT_EQ(Names(ReadAll(11)), names);
+      EXPECT_EQ(Names(ReadAll(64)), names);
+      ++rounds;
+    }
+    EXPECT_GT(rounds, 0);
+    EXPECT_EQ(writer.Stop(), 0) << "every transaction of the writer went through";
+    EXPECT_EQ(Log().find("User base"), std::string::npos) << Log();
+    // What the board wrote shows: the location the writer left for user 3.
+    EXPECT_TRUE(ReadAll()[2].View().Location().str().starts_with("Somewhere ")) << ReadAll()[2].View().Location().str();
+    ResetUserSource();
+    std::remove(path.c_str());
+  }
+}
+
+// The door's user cannot write the database's directory: SQLite cannot make
+// the log's shared index there, so the read-only open fails and the
+// database is read as an immutable file, with a log line saying so.
+TEST_F(EnigmaLiveTest, ADirectoryTheDoorMayNotWriteIsReadImmutable) {
+  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
+  const std::string base = dir + "/db";
+  fs::create_directories(base);
+  const std::string path = CopyEnigma(base);
+  const std::string logDir = dir + "/log";
+  fs::create_directories(logDir);
+  chmod(dir.c_str(), 0755);
+  chmod(logDir.c_str(), 0777);
+  chmod(path.c_str(), 0444);
+  chmod(base.c_str(), 0555);
+  KitDirs.ProgramDir = (logDir + "/").c_str();
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Root may write anywhere: the door runs as nobody here.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(20);
+    if (access(base.c_str(), W_OK) == 0) _exit(21);
+    const bool ok = Open(path);
+    const std::string answer = std::string(ok ? "1" : "0") + (UserSource.immutable ? "1" : "0") +
+                               std::to_string(UserSourceCount()) + ":" + (ok ? Names(ReadAll())[1] : "");
+    (void)!write(result[1], answer.data(), answer.size());
+    _exit(0);
+  }
+  close(result[1]);
+  std::string answer;
+  char buf[256];
+  for (ssize_t n; (n = read(result[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  close(result[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(base.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 20 || WEXITSTATUS(status) == 21) GTEST_SKIP() << "cannot run without write access here";
+  EXPECT_EQ(answer, "1110:J\x81rgen M\x81ller");
+  const std::string log = fixture::ReadBytes(logDir + "/DOLK.LOG");
+  EXPECT_NE(log.find("User base " + path + ": no write access to its directory; read as it was last checkpointed, "
+                     "recent changes may not show"),
+            std::string::npos)
+      << log;
+  // Nothing was made beside the database.
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
+}
+
+// A page is one query, and so is a block of the search, whatever the number
+// of users in it; opening the database is one query more.
+TEST_F(EnigmaLiveTest, OneQueryAPageOrABlock) {
+  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
+  ASSERT_TRUE(Open(CopyEnigma(dir)));
+  int statements = 0;
+  sqlite3_trace_v2(
+      UserSource.db, SQLITE_TRACE_STMT,
+      [](unsigned, void* count, void*, void*) {
+        ++*static_cast<int*>(count);
+        return 0;
+      },
+      &statements);
+  std::vector<std::uint8_t> page(11 * kUserRecordSize);
+  EXPECT_EQ(ReadUserSource(0, 11, page.data()), 10);
+  EXPECT_EQ(statements, 1);
+  EXPECT_EQ(ReadUserSource(3, 1, page.data()), 1);
+  EXPECT_EQ(statements, 2);
+  EXPECT_EQ(ReadAll(64).size(), 10u);
+  EXPECT_EQ(statements, 3);
+  sqlite3_trace_v2(UserSource.db, 0, nullptr, nullptr);
+}
+
+TEST(EnigmaUserTest, LevelBirthDateAndNames) {
+  user_bases::ScopedTimeZone utc("UTC");
+  // A user of the given id, changed by f.
+  auto user = [](std::int64_t id, auto f) {
+    EnigmaUser e;
+    e.id = id;
+    f(e);
+    return e;
+  };
+  struct Case {
+    const char* what;
+    EnigmaUser e;
+    std::uint16_t level;
+    const char* birth;
+    const char* name;
+  } cases[] = {
+      {"user 1 is the sysop", user(1, [](EnigmaUser& e) { e.userName = "root"; }), 100, "", "root"},
+      {"group sysops", user(6, [](EnigmaUser& e) { e.inSysops = e.inUsers = true; }), 100, "", ""},
+      {"group users", user(2, [](EnigmaUser& e) {
+         e.userName = "Blitz";
+         e.realName = "J\xC3\xBCrgen";
+         e.inUsers = true;
+       }), 30, "", "J\x81rgen"},
+      {"no group", user(3, [](EnigmaUser&) {}), 10, "", ""},
+      {"a birth date typed in", user(4, [](EnigmaUser& e) { e.birthDate = "1970-04-12T00:00:00.000+00:00"; }), 10,
+       "04-12-70", ""},
+      {"typed in west of UTC", user(4, [](EnigmaUser& e) { e.birthDate = "1970-04-11T19:00:00.000-05:00"; }), 10,
+       "04-11-70", ""},
+      {"the sign-up time", user(7, [](EnigmaUser& e) {
+         e.birthDate = "2026-12-25T03:31:41.149+00:00";
+         e.accountCreated = "2024-04-01T09:00:00.000+00:00";
+       }), 10, "", ""},
+      {"the same as the account's creation", user(7, [](EnigmaUser& e) {
+         e.birthDate = e.accountCreated = "2024-04-01T00:00:00.000+00:00";
+       }), 10, "", ""},
+      {"not a date", user(8, [](EnigmaUser& e) { e.birthDate = "soon"; }), 10, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserRecord r;
+    EnigmaUserToRecord(c.e, r.View());
+    EXPECT_EQ(r.View().Security(), c.level);
+    EXPECT_EQ(r.View().BirthDate().str(), c.birth);
+    EXPECT_EQ(r.View().Name().str(), c.name);
+  }
+}
+
+}  // namespace
+}  // namespace adapter_test
