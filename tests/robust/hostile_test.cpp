@@ -87,6 +87,34 @@ TEST(HostileTest, APlantedUserDoesLinkLeavesItsTargetUntouched) {
   EXPECT_EQ(s.Log().find("Runtime error"), std::string::npos) << s.Log();
 }
 
+// Something planted where the door makes its monitor socket (a symbolic
+// link, a file) is left as it is, the session goes on, and the board's log
+// says why there is no monitor socket.
+TEST(HostileTest, ThingsInTheMonitorSocketsPlaceStayAndTheLogSaysWhy) {
+  if (!e2e::HaveBinary("vok_user")) GTEST_SKIP() << "the door (vok_user) is not built";
+  struct Case { const char* what; bool link; const char* reason; } cases[] = {
+      {"a symbolic link", true, "a symbolic link is in its place"},
+      {"a file", false, "another file is in its place"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool link = c.link;
+    DoorSession s(Options([link](const fixture::TempBoard& t) {
+      fixture::WriteBytes(t.root + "/target.txt", "kept\n");
+      const std::string at = t.node + "/dolk-monitor.sock";
+      if (link) fs::create_symlink(t.root + "/target.txt", at);
+      else fixture::WriteBytes(at, "a file\n");
+    }));
+    ASSERT_TRUE(s.Made());
+    ASSERT_TRUE(Up(s)) << s.Caller().Text();
+    EXPECT_EQ(ExitByTheBar(s), 0);
+    const std::string at = s.Node() + "/dolk-monitor.sock";
+    EXPECT_NE(s.Log().find("No monitor socket at " + at + ": " + c.reason + "."), std::string::npos) << s.Log();
+    EXPECT_EQ(fs::symlink_status(at).type(), link ? fs::file_type::symlink : fs::file_type::regular);
+    EXPECT_EQ(fixture::ReadBytes(s.Root() + "/target.txt"), "kept\n");
+  }
+}
+
 // A node message file of 300 MB (sparse: one enormous line of NUL bytes
 // between two short ones) is read a line at a time: the door's memory stays
 // flat, far below the file's size, and the lines after it still show.
