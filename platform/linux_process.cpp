@@ -83,7 +83,8 @@ bool WaitForChildOrWatch(Child& c, ProgramWatch* watch) {
     int r = ::ppoll(f, n, c.pidfd >= 0 ? nullptr : &step, &c.waitMask);
     if (r > 0 && hangupAt >= 0 && (f[hangupAt].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) {
       if (c.Reap(WNOHANG)) return true;
-      watch->ended = RunEnd::kHangUp;
+      // A signal that came with the hang-up is the door's end.
+      watch->ended = watch->stop && watch->stop() ? RunEnd::kStop : RunEnd::kHangUp;
       return false;
     }
   }

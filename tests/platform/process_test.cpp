@@ -157,8 +157,12 @@ TEST_F(ProcessTest, TheDoorsEndOrAHangUpEndsTheWholeProgram) {
     if (helper == 0) {  // the board or the caller, once the program is up
       for (int i = 0; i < 500 && PidIn(pids) <= 0; ++i) usleep(10000);
       usleep(200000);
-      if (c.hangUp) close(link[1]);
-      else kill(getppid(), SIGTERM);
+      if (c.hangUp) {
+        close(link[1]);
+      } else {
+        kill(getppid(), SIGTERM);
+        pause();  // the caller's end stays open: no hang-up comes with the signal
+      }
       _exit(0);
     }
     close(link[1]);  // the helper holds the caller's end now
@@ -168,6 +172,7 @@ TEST_F(ProcessTest, TheDoorsEndOrAHangUpEndsTheWholeProgram) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(host::RunProgram("/bin/sh", {"-c", c.script}, &watch), -1);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kill(helper, SIGKILL);
     waitpid(helper, nullptr, 0);
     close(link[0]);
     EXPECT_EQ(watch.ended, c.ended);
