@@ -38,9 +38,9 @@ class WatchedFiles final : public host::Files {
     if (err == host::kOk && IsUserFile(path)) positions_[out] = 0;
     return err;
   }
-  int Create(std::string_view path, host::FileHandle& out) override {
+  int Create(std::string_view path, host::FileHandle& out, host::FileOwner owner) override {
     FUZZ_CHECK(!IsUserFile(path));  // the door never writes the user file
-    return real_.Create(path, out);
+    return real_.Create(path, out, owner);
   }
   int OpenAppend(std::string_view path, host::FileHandle& out) override {
     FUZZ_CHECK(!IsUserFile(path));
@@ -71,9 +71,9 @@ class WatchedFiles final : public host::Files {
     positions_.erase(f);
     return real_.Close(f);
   }
-  int Erase(std::string_view path) override {
+  int Erase(std::string_view path, host::FileOwner owner) override {
     FUZZ_CHECK(!IsUserFile(path));
-    return real_.Erase(path);
+    return real_.Erase(path, owner);
   }
   bool Exists(std::string_view path, std::uint8_t attrMask) override { return real_.Exists(path, attrMask); }
   int GetCurrentDir(std::string& out) override { return real_.GetCurrentDir(out); }

@@ -54,7 +54,9 @@ int DosErrorFromErrno(int err);
 // as do access or sharing codes DOS does not define. Compatibility mode
 // counts as deny-none and conflicts only through its access (a compatibility
 // writer meets deny-write and deny-all holders). Create and OpenAppend open
-// read-write in compatibility mode. Opening a directory fails with 5.
+// read-write in compatibility mode. Only regular files open: a directory, a
+// FIFO, a device or a socket at the path fails with 5, and no open waits for
+// the other end of a FIFO.
 namespace open_mode {
 constexpr std::uint8_t kRead = 0x00;
 constexpr std::uint8_t kWrite = 0x01;
@@ -68,6 +70,14 @@ constexpr std::uint8_t kDenyNone = 0x40;
 using FileHandle = int;  // -1 is no file
 constexpr FileHandle kNoFile = -1;
 
+// Whose file Create and Erase deal with. The board's own files (its log,
+// USERON.BBS, EXITINFO.BBS) are taken as the board set them up, through a
+// symbolic link if it made one. A file the door makes for its session
+// (UserDoes.<node>) is never reached through a symbolic link at the path's
+// last component: Create refuses one with 5, and Erase removes only a
+// regular file, so a planted link and what it points to stay untouched.
+enum class FileOwner : std::uint8_t { kBoard, kSession };
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -75,7 +85,7 @@ class Files {
   virtual int Open(std::string_view path, std::uint8_t mode, FileHandle& out) = 0;
   // Creates a file (an existing one is truncated), opened read-write. Keeps
   // the case of an existing match, else uses the name as given.
-  virtual int Create(std::string_view path, FileHandle& out) = 0;
+  virtual int Create(std::string_view path, FileHandle& out, FileOwner owner = FileOwner::kBoard) = 0;
   // Opens for appending, creating the file when it is missing; never truncates.
   virtual int OpenAppend(std::string_view path, FileHandle& out) = 0;
   // Reads up to n bytes; got tells how many arrived (0 at end of file).
@@ -87,7 +97,7 @@ class Files {
   virtual int Size(FileHandle f, std::int64_t& size) = 0;
   virtual int Sync(FileHandle f) = 0;  // flush to disk
   virtual int Close(FileHandle f) = 0;
-  virtual int Erase(std::string_view path) = 0;
+  virtual int Erase(std::string_view path, FileOwner owner = FileOwner::kBoard) = 0;
   // DOS find-first: does an entry of this name exist? attrMask 0x10 admits
   // directories, 0x3F everything.
   virtual bool Exists(std::string_view path, std::uint8_t attrMask) = 0;

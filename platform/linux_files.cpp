@@ -210,12 +210,13 @@ class LinuxFilesImpl final : public Files {
     return OpenHost(hp, s, 0, false, out);
   }
 
-  int Create(std::string_view path, FileHandle& out) override {
+  int Create(std::string_view path, FileHandle& out, FileOwner owner) override {
     out = kNoFile;
     int err;
     std::string hp = HostPath(path, err);
     if (err) return err;
-    return OpenHost(hp, kCompatReadWrite, O_CREAT, true, out);
+    int flags = O_CREAT | (owner == FileOwner::kSession ? O_NOFOLLOW : 0);
+    return OpenHost(hp, kCompatReadWrite, flags, true, out);
   }
 
   int OpenAppend(std::string_view path, FileHandle& out) override {
@@ -322,10 +323,17 @@ class LinuxFilesImpl final : public Files {
     return kOk;
   }
 
-  int Erase(std::string_view path) override {
+  int Erase(std::string_view path, FileOwner owner) override {
     int err;
     std::string hp = HostPath(path, err);
     if (err) return err;
+    if (owner == FileOwner::kSession) {
+      // Only a regular file is the session's own; a link planted in its place
+      // stays, and so does what it points to.
+      struct stat st{};
+      if (lstat(hp.c_str(), &st) != 0) return NotFoundError(hp, errno);
+      if (!S_ISREG(st.st_mode)) return kAccessDenied;
+    }
     if (unlink(hp.c_str()) != 0) return NotFoundError(hp, errno);
     return kOk;
   }
@@ -393,9 +401,13 @@ class LinuxFilesImpl final : public Files {
   // a readable descriptor; Read still refuses it. A file that is not
   // readable to this process at all gets a write-only descriptor, which holds
   // no sharing locks: such a handle is not seen by other openers.
+  //
+  // The open itself never blocks (a FIFO would wait for its other end): it is
+  // made non-blocking, and only a regular file is kept, in blocking mode.
+  // O_NOFOLLOW in extraFlags refuses a symbolic link at the last component.
   int OpenHost(const std::string& hp, const Sharing& s, int extraFlags, bool truncate,
                FileHandle& out) {
-    int flags = O_CLOEXEC | extraFlags;
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags;
     int fd;
     if (s.writes) {
       fd = ::open(hp.c_str(), flags | O_RDWR, 0666);
@@ -403,9 +415,15 @@ class LinuxFilesImpl final : public Files {
     } else {
       fd = ::open(hp.c_str(), flags | O_RDONLY);
     }
-    if (fd < 0) return NotFoundError(hp, errno);
+    if (fd < 0) {
+      // A link refused by O_NOFOLLOW, or a FIFO or device with nobody at its
+      // other end: not a file to open.
+      if ((errno == ELOOP && (extraFlags & O_NOFOLLOW)) || errno == ENXIO) return kAccessDenied;
+      return NotFoundError(hp, errno);
+    }
     struct stat st{};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
       ::close(fd);
       return kAccessDenied;
     }

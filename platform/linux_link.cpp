@@ -5,9 +5,11 @@
 // environment variable FOSSIL_COM<p+1> (link_setting.h): standard input and
 // output, a descriptor the board left open, a serial device or a TCP
 // connection to a board waiting for the door, with telnet and UTF-8 on the
-// wire when asked. FOSSIL_STALL_SECONDS is how long output
-// may stand still while the driver waits for room before the caller counts as
-// gone.
+// wire when asked. FOSSIL_STALL_SECONDS is the stall window: output that has
+// been waiting that long and moved less than 1% of the line rate within the
+// last window counts as stalled, and the caller as gone. Once the session is
+// ending (EndOutputWithin), every wait for output ends by one deadline, and
+// what is still queued then is dropped.
 //
 // Output collects in a transmit buffer and leaves in blocks: when the buffer
 // is full (16 KB) and when the kit flushes it before a wait, so that a long
@@ -37,7 +39,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <deque>
+#include <limits>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -63,6 +68,12 @@ constexpr std::int64_t kRefreshMs = ReadGate::kStaleMs;  // longest time between
 constexpr unsigned kModemCheckMs = 1000;      // a modem line's carrier is looked at this often
 constexpr std::size_t kEncodeChunk = 256;     // bytes encoded at a time for telnet or UTF-8
 constexpr int kConnectTimeoutMs = 10000;      // a board waiting for the door to connect back
+constexpr std::int64_t kDrainBuckets = 32;    // the stall window is counted in this many pieces
+constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+
+// The ending deadline (monotonic ms): set from a signal handler, so a lock-free atomic.
+std::atomic<std::int64_t> outputDeadline{kNoDeadline};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -92,18 +103,26 @@ struct LinkPort {
 
   std::vector<std::uint8_t> tx;   // wire bytes not yet written, from txHead
   std::size_t txHead = 0;
-  std::int64_t lastDrain = 0;     // when output last left, or the buffer filled from empty
+  std::int64_t backlogSince = -1;  // since when the transmit buffer has held output, -1 empty
+  struct Drained {
+    std::int64_t bucket;          // NowMs() / drainBucketMs
+    std::size_t bytes;            // bytes that left within it
+  };
+  std::deque<Drained> drained;    // output that left within the last stall window
+  std::int64_t drainBucketMs = 1000;
+  std::uint32_t callRate = 0;     // bits per second the board reported, 0 unknown
+  std::uint32_t deviceRate = 0;   // bits per second of a terminal line, 0 none
+  bool dropping = false;          // past the ending deadline: output is discarded
   std::array<std::uint8_t, kRxCapacity> rx{};  // decoded bytes, rxHead..rxTail
   std::size_t rxHead = 0, rxTail = 0;
 
   std::int64_t lastRefresh = 0;   // when Status last looked at the connection (coarse clock)
   bool stale = true;              // the next Status must look again
+  bool sentSinceStatus = true;    // Send ran since the last Status
   std::uint64_t epochSeen = 0;    // the host's readiness epoch Status last took in
   std::int64_t lastStatus = 0;    // when Status was last asked (coarse clock)
-  std::size_t queuedSinceLook = 0;  // bytes queued since readers last had to look
   std::uint64_t sleepsSeen = 0;   // the host's sleep count at the last Status
-  bool sentSinceStatus = true;    // Send ran since the last Status
-  std::int64_t outputWaitSince = -1;  // Status polling for empty output since, -1 none
+  std::size_t queuedSinceLook = 0;  // bytes queued since readers last had to look
 
   TelnetState tn;
   WireUtf8Decoder u8;
@@ -126,20 +145,57 @@ std::size_t RxWaiting(const LinkPort& p) { return p.rxTail - p.rxHead; }
 
 bool Carrier(const LinkPort& p) { return !p.lost && !p.dtrLow && (!p.modemLines || p.cd); }
 
-void LoseCarrier(LinkPort& p) {
-  p.lost = true;
+void ClearTx(LinkPort& p) {
   p.tx.clear();
   p.txHead = 0;
+  p.backlogSince = -1;
   WatchOutput(p.out, false);
+}
+
+void LoseCarrier(LinkPort& p) {
+  p.lost = true;
+  ClearTx(p);
+}
+
+// Past the ending deadline what is queued is dropped, and so is every later
+// byte: the exit steps go on whatever the caller does.
+bool EndingTimeUp(LinkPort& p) {
+  if (!p.dropping) {
+    if (NowMs() < outputDeadline.load(std::memory_order_relaxed)) return false;
+    p.dropping = true;
+  }
+  ClearTx(p);
+  if (p.tty) ::tcflush(p.out, TCOFLUSH);
+  p.deviceQueue = 0;
+  return true;
+}
+
+// How long a wait may last before the ending deadline, at most capMs.
+int UntilDeadline(int capMs) {
+  std::int64_t left = outputDeadline.load(std::memory_order_relaxed) - NowMs();
+  if (left < 1) return 0;
+  return left < capMs ? static_cast<int>(left) : capMs;
+}
+
+// Notes bytes that left, in the bucket of now; buckets older than the stall
+// window go.
+void NoteDrained(LinkPort& p, std::size_t n) {
+  std::int64_t now = NowMs();
+  std::int64_t bucket = now / p.drainBucketMs;
+  if (!p.drained.empty() && p.drained.back().bucket == bucket) p.drained.back().bytes += n;
+  else p.drained.push_back({bucket, n});
+  while (!p.drained.empty() && (p.drained.front().bucket + 1) * p.drainBucketMs <= now - p.stallMs)
+    p.drained.pop_front();
 }
 
 // Appends wire bytes, without escaping, to the transmit buffer.
 void QueueRaw(LinkPort& p, const std::uint8_t* b, std::size_t n) {
   if (p.lost) return;
+  if (p.dropping) return;
   if (TxPending(p) == 0) {
     p.tx.clear();
     p.txHead = 0;
-    p.lastDrain = NowMs();
+    if (p.backlogSince < 0) p.backlogSince = NowMs();
   } else if (p.txHead > 0 && p.tx.size() + n > kTxCapacity) {
     p.tx.erase(p.tx.begin(), p.tx.begin() + static_cast<std::ptrdiff_t>(p.txHead));
     p.txHead = 0;
@@ -147,10 +203,19 @@ void QueueRaw(LinkPort& p, const std::uint8_t* b, std::size_t n) {
   p.tx.insert(p.tx.end(), b, b + n);
 }
 
+// Bytes the connection itself still holds for the peer (a terminal's output
+// queue, a socket's unsent or unread bytes, a pipe's contents); 0 when it
+// cannot tell.
+int ConnectionQueued(const LinkPort& p) {
+  int q = 0;
+  unsigned long request = p.tty ? TIOCOUTQ : p.outSocket ? SIOCOUTQ : FIONREAD;
+  return ::ioctl(p.out, request, &q) == 0 && q > 0 ? q : 0;
+}
+
 // Writes what the descriptor takes now; a failed write is the caller gone.
-// Output that leaves makes every reader look at its descriptor once more (a
-// stop key typed during a long display is seen within a block); output the
-// descriptor does not take yet is handed on when a wait sees room for it.
+// Output that leaves makes every reader look at its descriptor once more;
+// output the descriptor does not take yet is handed on when a wait sees room
+// for it.
 void FlushNow(LinkPort& p) {
   bool wrote = false;
   while (!p.lost && TxPending(p) > 0) {
@@ -159,7 +224,7 @@ void FlushNow(LinkPort& p) {
     ssize_t w = p.outSocket ? ::send(p.out, b, n, MSG_NOSIGNAL | MSG_DONTWAIT) : ::write(p.out, b, n);
     if (w > 0) {
       p.txHead += static_cast<std::size_t>(w);
-      p.lastDrain = NowMs();
+      NoteDrained(p, static_cast<std::size_t>(w));
       wrote = true;
       continue;
     }
@@ -170,6 +235,9 @@ void FlushNow(LinkPort& p) {
   if (TxPending(p) == 0) {
     p.tx.clear();
     p.txHead = 0;
+    // The backlog lasts while the connection still holds output for the
+    // peer: a trickle that empties our buffer into it does not end it.
+    if (p.backlogSince >= 0 && ConnectionQueued(p) == 0) p.backlogSince = -1;
   }
   if (wrote) ExpireReadiness();
   if (!p.lost) WatchOutput(p.out, TxPending(p) > 0);
@@ -226,7 +294,9 @@ void ReadInput(LinkPort& p) {
   if (r > 0) {
     DecodeInput(p, buf, static_cast<std::size_t>(r));
     if (static_cast<std::size_t>(r) == want) p.stale = true;  // more may be waiting
-  } else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) LoseCarrier(p);
+  } else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    LoseCarrier(p);
+  }
 }
 
 // Waits at most timeoutMs for input (when takeInput and the receive buffer
@@ -282,30 +352,51 @@ void Refresh(LinkPort& p) {
   }
 }
 
-// Has output stood still longer than the stall bound, counted from since?
-bool Stalled(const LinkPort& p, std::int64_t since) {
-  std::int64_t from = p.lastDrain > since ? p.lastDrain : since;
-  return NowMs() - from >= p.stallMs;
+// The least output that must leave within one stall window: 1% of the line
+// rate (the slower of the board's rate for the call and the line's own), or
+// a single byte when no rate is known.
+std::size_t LeastMoved(const LinkPort& p) {
+  std::uint32_t rate = p.callRate;
+  if (p.deviceRate != 0 && (rate == 0 || p.deviceRate < rate)) rate = p.deviceRate;
+  // rate / 10 bytes a second (start, 8 data and stop bits), 1% of it over the window.
+  std::int64_t bytes = static_cast<std::int64_t>(rate) * (p.stallMs / 1000) / 10 / 100;
+  return bytes > 1 ? static_cast<std::size_t>(bytes) : 1;
+}
+
+// Stalled: output has been waiting for a whole stall window and less than
+// the least it must move left within it, so a trickle does not hold a
+// connection that has stopped reading.
+bool Stalled(const LinkPort& p) {
+  std::int64_t now = NowMs();
+  if (p.backlogSince < 0 || now - p.backlogSince < p.stallMs) return false;
+  std::size_t moved = 0;
+  for (const auto& d : p.drained)
+    if ((d.bucket + 1) * p.drainBucketMs > now - p.stallMs) moved += d.bytes;
+  return moved < LeastMoved(p);
 }
 
 // Waits until the transmit buffer has room for need bytes (kTxCapacity: until
-// it is empty). Output that stands still for the stall bound is the caller
-// gone: the bytes are dropped. False when the caller is gone.
+// it is empty). Stalled output is the caller gone: the bytes are dropped.
+// Past the ending deadline the queue is dropped instead. False when the
+// bytes are not to be queued.
 bool WaitForRoom(LinkPort& p, std::size_t need) {
-  std::int64_t start = NowMs();
   for (;;) {
     FlushNow(p);
     if (p.lost) return false;
     if (TxPending(p) + need <= kTxCapacity) return true;
-    if (Stalled(p, start)) {
+    if (EndingTimeUp(p)) return false;
+    if (Stalled(p)) {
       LoseCarrier(p);
       return false;
     }
-    std::int64_t from = p.lastDrain > start ? p.lastDrain : start;
-    std::int64_t left = p.stallMs - (NowMs() - from);
     // Input is taken meanwhile, so a peer that waits for us to read before
-    // it reads again cannot lock both sides.
-    PollConnection(p, static_cast<int>(left < 1000 ? (left < 1 ? 1 : left) : 1000), true, true);
+    // it reads again cannot lock both sides. A signal ends the poll early.
+    // It ends by the ending deadline, and when the stall rule may next hold:
+    // the backlog a whole window old, then as each piece of it passes.
+    std::int64_t untilWindow = p.backlogSince + p.stallMs - NowMs();
+    std::int64_t next = untilWindow > 0 ? untilWindow : p.drainBucketMs;
+    int waitMs = UntilDeadline(next < 1000 ? static_cast<int>(next) : 1000);
+    PollConnection(p, waitMs < 1 ? 1 : waitMs, true, true);
   }
 }
 
@@ -331,6 +422,18 @@ void RestoreTerminal(LinkPort& p) {
 // At exit the terminals are given back as they were found.
 void RestoreAllAtExit() {
   for (auto& [port, p] : linuxLink.ports) RestoreTerminal(p);
+}
+
+// The bits per second of a terminal speed, 0 for none known.
+std::uint32_t BitsPerSecond(speed_t speed) {
+  static const std::pair<speed_t, std::uint32_t> kSpeeds[] = {
+      {B300, 300},       {B600, 600},       {B1200, 1200},     {B2400, 2400},     {B4800, 4800},
+      {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+      {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+  };
+  for (const auto& [s, bps] : kSpeeds)
+    if (s == speed) return bps;
+  return 0;
 }
 
 bool DescriptorOpen(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFL) != -1; }
@@ -417,6 +520,7 @@ void SetUpConnection(LinkPort& p) {
     int bits = 0;
     p.modemLines = ::ioctl(p.in, TIOCMGET, &bits) == 0;
     if (p.modemLines) p.cd = (bits & TIOCM_CD) != 0;
+    p.deviceRate = BitsPerSecond(::cfgetospeed(&p.savedTermios));
   }
   if (!p.outSocket && !p.ownsFd) {
     int fl = ::fcntl(p.out, F_GETFL);
@@ -458,8 +562,8 @@ std::uint16_t OpenLinkPort(std::uint16_t port) {
     linuxLink.exitHookInstalled = true;
   }
   p.stallMs = static_cast<std::int64_t>(StallSeconds()) * 1000;
+  p.drainBucketMs = p.stallMs / kDrainBuckets > 100 ? p.stallMs / kDrainBuckets : 100;
   p.tx.reserve(kTxCapacity);
-  p.lastDrain = NowMs();
   p.lastRefresh = CoarseMs();
   LinkPort& q = linuxLink.ports.emplace(port, std::move(p)).first->second;
   SetUpConnection(q);
@@ -477,10 +581,10 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
   LinkPort& p = *pp;
   // Status follows every piece the kit sends and every key poll; it looks at
   // the connection only when something may have changed there: the last wait
-  // (or a block that left) says input may be waiting, the kit asks again
-  // after a pause with nothing sent in between (a loop waiting for output to
-  // leave), or a while has passed without a look. A modem line is looked at
-  // after every wait and at least once a second, for its carrier.
+  // (or output that left) says input may be waiting, the kit asks again
+  // after it slept with nothing sent in between (a loop waiting for output
+  // to leave), or a while has passed without a look. A modem line is looked
+  // at after every wait and at least once a second, for its carrier.
   const std::int64_t now = CoarseMs();  // these times need no better
   const std::uint64_t epoch = ReadinessEpoch();
   bool waited = false;
@@ -491,7 +595,6 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
     else if (!p.stale) p.lastRefresh = now;  // the wait looked for us
   }
   if (p.modemLines) LimitNextWait(kModemCheckMs);
-  // Asked again after the caller slept (SleepMs), or after a long while.
   const std::uint64_t slept = SleepCount();
   bool pollingAgain =
       !p.sentSinceStatus && !waited && (slept != p.sleepsSeen || now - p.lastStatus >= kRefreshMs);
@@ -503,14 +606,12 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
   // the caller waits for the output to leave, so wait here a little rather
   // than let it spin.
   bool pending = TxPending(p) > 0 || p.deviceQueue > 0;
-  if (pollingAgain && pending && Carrier(p)) {
-    std::int64_t now = NowMs();
-    if (p.outputWaitSince < 0) p.outputWaitSince = now;
-    PollConnection(p, kStatusWaitMs, true, true);
-    if (TxPending(p) > 0 && Stalled(p, p.outputWaitSince)) LoseCarrier(p);
+  if (pending && EndingTimeUp(p)) {
+    pending = false;
+  } else if (pollingAgain && pending && Carrier(p)) {
+    PollConnection(p, UntilDeadline(kStatusWaitMs), true, true);
+    if (TxPending(p) > 0 && Stalled(p)) LoseCarrier(p);
     Refresh(p);
-  } else if (!pending) {
-    p.outputWaitSince = -1;
   }
   std::uint16_t w = 0;
   if (Carrier(p)) w |= link_status::kCarrier;
@@ -520,11 +621,12 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
 }
 
 // Queues wire bytes, a full buffer leaving as one block; waits for room
-// when the connection has not taken the block before. False when the caller
-// is gone.
+// when the connection has not taken the block before. False when the bytes
+// are not to be queued (the caller gone, the ending deadline passed).
 bool QueueWire(LinkPort& p, const std::uint8_t* b, std::size_t n) {
   while (n > 0) {
     if (TxPending(p) >= kTxCapacity && !WaitForRoom(p, std::min(n, kTxCapacity / 4))) return false;
+    if (p.lost || p.dropping) return false;
     std::size_t take = std::min(n, kTxCapacity - TxPending(p));
     QueueRaw(p, b, take);
     b += take;
@@ -538,7 +640,7 @@ bool QueueWire(LinkPort& p, const std::uint8_t* b, std::size_t n) {
       ExpireReadiness();
     }
   }
-  return !p.lost;
+  return true;
 }
 
 void LinkSend(std::uint16_t port, const std::uint8_t* bytes, std::size_t n) {
@@ -546,7 +648,7 @@ void LinkSend(std::uint16_t port, const std::uint8_t* bytes, std::size_t n) {
   if (!pp) return;
   LinkPort& p = *pp;
   p.sentSinceStatus = true;
-  p.outputWaitSince = -1;
+  if (p.dropping) return;
   if (!Carrier(p)) return;  // no caller: the bytes are dropped
   if (!p.setting.utf8 && !p.setting.telnet) {
     QueueWire(p, bytes, n);
@@ -597,8 +699,7 @@ void LinkSetDtr(std::uint16_t port, bool on) {
   int bit = TIOCM_DTR;
   if (p.modemLines && ::ioctl(p.in, TIOCMBIC, &bit) == 0) {
     p.dtrLow = true;
-    p.tx.clear();
-    p.txHead = 0;
+    ClearTx(p);
     return;
   }
   if (p.inSocket) ::shutdown(p.in, SHUT_RDWR);
@@ -609,8 +710,7 @@ void LinkSetDtr(std::uint16_t port, bool on) {
 void LinkPurge(std::uint16_t port) {
   LinkPort* p = OpenPort(port);
   if (!p) return;
-  p->tx.clear();
-  p->txHead = 0;
+  ClearTx(*p);
   if (p->tty) ::tcflush(p->out, TCOFLUSH);
   p->stale = true;
 }
@@ -627,16 +727,27 @@ void LinkFlush(std::uint16_t port) {
   FlushNow(*p);
 }
 
+// What the transmit buffer and the connection itself hold for the peer.
 std::size_t LinkQueuedOutput(std::uint16_t port) {
   LinkPort* p = OpenPort(port);
   if (!p || p->lost) return 0;
-  std::size_t n = TxPending(*p);
-  // The kernel's queue: unsent and unacknowledged bytes of a socket, the
-  // output queue of a terminal or serial device. A pipe cannot tell.
-  int q = 0;
-  if (::ioctl(p->out, p->outSocket ? SIOCOUTQ : TIOCOUTQ, &q) == 0 && q > 0)
-    n += static_cast<std::size_t>(q);
-  return n;
+  return TxPending(*p) + static_cast<std::size_t>(ConnectionQueued(*p));
+}
+
+// A serial device is not watched: another descriptor of it held here could
+// be the last one closed, and that would hang up the line.
+int LinkHangupDescriptor(std::uint16_t port) {
+  if (port == kNoPort) return -1;
+  if (LinkPort* p = OpenPort(port)) return p->setting.kind == LinkKind::kDevice ? -1 : p->in;
+  std::optional<LinkSetting> s = PortSetting(port);
+  if (!s) return -1;
+  switch (s->kind) {
+    case LinkKind::kStdio: return DescriptorOpen(STDIN_FILENO) ? STDIN_FILENO : -1;
+    case LinkKind::kDescriptor: return DescriptorOpen(s->fd) ? s->fd : -1;
+    case LinkKind::kDevice:
+    case LinkKind::kTcp: return -1;  // a connection of the driver's own, closed with the port
+  }
+  return -1;
 }
 
 class LinuxLinkImpl final : public Link {
@@ -652,6 +763,7 @@ class LinuxLinkImpl final : public Link {
   void Purge(std::uint16_t port) override { LinkPurge(port); }
   void Break(std::uint16_t port, bool on) override { LinkBreak(port, on); }
   void Flush(std::uint16_t port) override { LinkFlush(port); }
+  int HangupDescriptor(std::uint16_t port) override { return LinkHangupDescriptor(port); }
   std::size_t QueuedOutput(std::uint16_t port) override { return LinkQueuedOutput(port); }
 };
 
@@ -660,6 +772,22 @@ class LinuxLinkImpl final : public Link {
 bool DescriptorIsOpen(int fd) { return DescriptorOpen(fd); }
 
 bool DescriptorIsSocket(int fd) { return IsSocket(fd); }
+
+void EndOutputWithin(unsigned ms) {
+  std::int64_t deadline = NowMs() + ms;
+  std::int64_t current = outputDeadline.load();
+  while (deadline < current && !outputDeadline.compare_exchange_weak(current, deadline)) {
+  }
+}
+
+void ClearOutputDeadline() {
+  outputDeadline.store(kNoDeadline);
+  for (auto& [port, p] : linuxLink.ports) p.dropping = false;
+}
+
+void SetCallRate(std::uint16_t port, std::uint32_t bitsPerSecond) {
+  if (LinkPort* p = OpenPort(port)) p->callRate = bitsPerSecond;
+}
 
 bool LinkUsesStdio(std::uint16_t port) {
   if (port == kNoPort) return false;

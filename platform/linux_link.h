@@ -1,4 +1,7 @@
-// What start-up may ask the Linux serial driver before it opens a port.
+// What the kit may ask or tell the Linux serial driver beyond the FOSSIL
+// calls: at start-up, whether a port is the program's own standard input and
+// output and what a descriptor is; the call's rate for the stall rule; and
+// the bound on output waits once the session is ending.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +23,20 @@ bool DescriptorIsSocket(int fd);
 // stdio, standard input or output. False for port 255, a setting that names
 // nothing and a descriptor that is not open.
 bool LinkUsesDescriptor(std::uint16_t port, int fd);
+
+// The session is ending (a signal, a run-time error, the time limit,
+// inactivity): from now on the driver's waits for output to leave (for room
+// in the transmit buffer, for it to empty, at Deinit) together end within ms
+// milliseconds; then what is still queued is dropped, and so is all later
+// output. A later call never moves the deadline back. Async-signal-safe.
+void EndOutputWithin(unsigned ms);
+
+// Lifts the ending bound again (a reset of the kit's state, for tests).
+void ClearOutputDeadline();
+
+// The rate the board reported for the call on an open port, in bits per
+// second (0: not known). The stall rule's line rate is the slower of it and
+// a terminal line's own speed.
+void SetCallRate(std::uint16_t port, std::uint32_t bitsPerSecond);
 
 }  // namespace host

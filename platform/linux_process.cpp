@@ -1,17 +1,123 @@
 // Linux program runs: fork and execv, with a close-on-exec pipe that carries
 // the exec failure back, so a program that cannot start is known at once.
+//
+// The program runs in a process group of its own, so that it and whatever it
+// starts can be ended together, with a parent-death signal, so that it does
+// not outlive a door that is killed. While it runs the door blocks in one
+// ppoll on the child (a pidfd), the caller's connection and the signals that
+// end a door: those are blocked everywhere else during the run, so none can
+// slip in between a look at the door's state and the wait.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/process.h"
 
 namespace host {
+namespace {
 
-int RunProgram(std::string_view path, const std::vector<std::string>& args) {
+constexpr int kFallbackPollMs = 100;  // the wait's step where the kernel has no pidfd
+
+std::int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The door's controlling terminal when the door's group is its foreground
+// group (the program is then given the terminal for the run); else -1.
+int ForegroundTerminal() {
+  int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return -1;
+  if (::tcgetpgrp(tty) != ::getpgrp()) {
+    ::close(tty);
+    return -1;
+  }
+  return tty;
+}
+
+// The run's child, its wait descriptor and the mask to wait with.
+struct Child {
+  pid_t pid = -1;
+  int pidfd = -1;           // readable once the child has ended; -1 without pidfd support
+  sigset_t waitMask{};      // the mask outside the run: the ending signals come in only while waiting
+  bool reaped = false;
+  int status = 0;
+
+  bool Reap(int flags) {
+    if (reaped) return true;
+    pid_t w;
+    do w = ::waitpid(pid, &status, flags);
+    while (w < 0 && errno == EINTR);
+    reaped = w == pid || (w < 0 && errno == ECHILD);
+    return reaped;
+  }
+};
+
+// Waits for the child or the watch: true when the child has ended.
+bool WaitForChildOrWatch(Child& c, ProgramWatch* watch) {
+  for (;;) {
+    if (c.Reap(WNOHANG)) return true;
+    if (watch && watch->stop && watch->stop()) {
+      watch->ended = RunEnd::kStop;
+      return false;
+    }
+    pollfd f[2];
+    nfds_t n = 0;
+    int hangupAt = -1;
+    if (c.pidfd >= 0) f[n++] = pollfd{c.pidfd, POLLIN, 0};
+    if (watch && watch->hangupFd >= 0) {
+      hangupAt = static_cast<int>(n);
+      f[n++] = pollfd{watch->hangupFd, POLLRDHUP, 0};  // never POLLIN: the program reads
+    }
+    timespec step{0, kFallbackPollMs * 1000000L};
+    int r = ::ppoll(f, n, c.pidfd >= 0 ? nullptr : &step, &c.waitMask);
+    if (r > 0 && hangupAt >= 0 && (f[hangupAt].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) {
+      if (c.Reap(WNOHANG)) return true;
+      // A signal that came with the hang-up is the door's end.
+      watch->ended = watch->stop && watch->stop() ? RunEnd::kStop : RunEnd::kHangUp;
+      return false;
+    }
+  }
+}
+
+// Waits at most ms for the child to end, the ending signals held back.
+bool WaitForChild(Child& c, unsigned ms) {
+  const std::int64_t end = NowMs() + ms;
+  for (;;) {
+    if (c.Reap(WNOHANG)) return true;
+    std::int64_t left = end - NowMs();
+    if (left <= 0) return false;
+    if (c.pidfd >= 0 && left > kFallbackPollMs * 10) left = kFallbackPollMs * 10;
+    if (c.pidfd < 0 && left > kFallbackPollMs) left = kFallbackPollMs;
+    pollfd f{c.pidfd, POLLIN, 0};
+    timespec t{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+    ::ppoll(&f, c.pidfd >= 0 ? 1 : 0, &t, nullptr);
+  }
+}
+
+// The program's group is asked to end, then killed; nothing of it is left.
+void EndProgramGroup(Child& c) {
+  ::kill(-c.pid, SIGTERM);
+  ::kill(-c.pid, SIGCONT);  // a stopped program could not act on it
+  if (!WaitForChild(c, kProgramEndMs)) ::kill(-c.pid, SIGKILL);
+  c.Reap(0);
+  ::kill(-c.pid, SIGKILL);  // whatever the program started and left behind
+}
+
+}  // namespace
+
+int RunProgram(std::string_view path, const std::vector<std::string>& args, ProgramWatch* watch) {
+  if (watch) watch->ended = RunEnd::kProgram;
   std::string file(path);
   if (file.empty() || file.find('\0') != std::string::npos) return -1;
   // Everything the child needs is built before the fork: after it, only
@@ -24,13 +130,31 @@ int RunProgram(std::string_view path, const std::vector<std::string>& args) {
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return -1;
-  pid_t pid = ::fork();
-  if (pid < 0) {
+  const int tty = ForegroundTerminal();
+  // The signals that end a door wait for the one ppoll below; SIGTTOU is
+  // held back so that the terminal can be handed over and taken back.
+  Child c;
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGTTOU}) sigaddset(&held, sig);
+  sigset_t outside;
+  ::sigprocmask(SIG_BLOCK, &held, &outside);
+  c.waitMask = outside;
+  const pid_t door = ::getpid();
+
+  c.pid = ::fork();
+  if (c.pid < 0) {
     ::close(report[0]);
     ::close(report[1]);
+    if (tty >= 0) ::close(tty);
+    ::sigprocmask(SIG_SETMASK, &outside, nullptr);
     return -1;
   }
-  if (pid == 0) {
+  if (c.pid == 0) {
+    ::setpgid(0, 0);
+    if (tty >= 0) ::tcsetpgrp(tty, ::getpid());
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != door) ::_exit(127);  // the door is already gone
     // The kit ignores SIGPIPE for the link; a program expects the default.
     ::signal(SIGPIPE, SIG_DFL);
     sigset_t none;
@@ -42,6 +166,9 @@ int RunProgram(std::string_view path, const std::vector<std::string>& args) {
     (void)ignored;
     ::_exit(127);
   }
+  ::setpgid(c.pid, c.pid);  // as the child does, whichever runs first
+  if (tty >= 0) ::tcsetpgrp(tty, c.pid);
+  c.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, c.pid, 0));
   ::close(report[1]);
   int childErr = 0;
   ssize_t got;
@@ -50,14 +177,18 @@ int RunProgram(std::string_view path, const std::vector<std::string>& args) {
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
 
-  int status = 0;
-  pid_t w;
-  do {
-    w = ::waitpid(pid, &status, 0);
-  } while (w < 0 && errno == EINTR);
-  if (got > 0 || w < 0) return -1;  // exec failed (the child's 127 is not the program's)
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  bool ended = got > 0 ? c.Reap(0) : WaitForChildOrWatch(c, watch);
+  if (!ended) EndProgramGroup(c);
+  if (c.pidfd >= 0) ::close(c.pidfd);
+  if (tty >= 0) {
+    ::tcsetpgrp(tty, ::getpgrp());
+    ::close(tty);
+  }
+  ::sigprocmask(SIG_SETMASK, &outside, nullptr);
+
+  if (got > 0 || !ended) return -1;  // exec failed (the child's 127 is not the program's)
+  if (WIFEXITED(c.status)) return WEXITSTATUS(c.status);
+  if (WIFSIGNALED(c.status)) return 128 + WTERMSIG(c.status);
   return -1;
 }
 

@@ -244,18 +244,38 @@ bool MakeAddress(std::string_view path, sockaddr_un& addr) {
 }
 
 // Clears the way for a new socket at path: true when nothing is there or a
-// dead door's socket was removed.
-bool ClearStaleSocket(const std::string& path, const sockaddr_un& addr) {
+// dead door's socket of our own user was removed. Nothing at the path is
+// followed: a link, a file or another user's socket stays, and why tells so.
+bool ClearStaleSocket(const std::string& path, const sockaddr_un& addr, std::string& why) {
   struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISSOCK(st.st_mode)) return false;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    why = std::string("cannot look at the path: ") + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISSOCK(st.st_mode)) {
+    why = S_ISLNK(st.st_mode) ? "a symbolic link is in its place" : "another file is in its place";
+    return false;
+  }
+  if (st.st_uid != ::geteuid()) {
+    why = "another user's socket is in its place";
+    return false;
+  }
   int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) return false;
+  if (probe < 0) {
+    why = std::string("no socket: ") + std::strerror(errno);
+    return false;
+  }
   int rc = ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
   int err = errno;
   ::close(probe);
-  if (rc == 0 || err != ECONNREFUSED) return false;  // a live door serves it
-  return ::unlink(path.c_str()) == 0;
+  if (rc == 0 || err != ECONNREFUSED) {
+    why = "another door serves it";
+    return false;
+  }
+  if (::unlink(path.c_str()) == 0) return true;
+  why = std::string("cannot remove a dead door's socket: ") + std::strerror(errno);
+  return false;
 }
 
 // --- the decorators -------------------------------------------------------
@@ -370,32 +390,48 @@ std::string MonitorSocketPath() {
 
 bool MonitorPeerAllowed(uid_t peer, uid_t door) { return peer == door || peer == 0; }
 
-bool StartMonitorServer(std::string_view pathView) {
+bool StartMonitorServer(std::string_view pathView, std::string* whyNot) {
   auto& s = MonitorServer;
-  if (s.listenFd >= 0) return false;
+  std::string why;
+  auto fail = [&](std::string reason) {
+    if (whyNot) *whyNot = std::move(reason);
+    return false;
+  };
+  if (s.listenFd >= 0) return fail("already serving");
   std::string path(pathView);
   // Anchored now, so that the socket is still found at stop after the door
   // has changed directory.
   if (!path.empty() && path[0] != '/') {
     char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return fail("no current directory");
     path = std::string(cwd) + (cwd[1] ? "/" : "") + path;
   }
   sockaddr_un addr{};
-  if (!MakeAddress(path, addr)) return false;
-  if (!ClearStaleSocket(path, addr)) return false;
+  if (!MakeAddress(path, addr)) return fail("the path is too long for a socket");
+  if (!ClearStaleSocket(path, addr, why)) return fail(why);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  // Owner-only from the moment the file exists, before anyone can connect.
+  if (fd < 0) return fail(std::string("no socket: ") + std::strerror(errno));
+  // Owner-only from the moment the file exists, before anyone can connect:
+  // bind gives the file the socket's own mode less the umask, so nothing
+  // needs changing by name afterwards (a chmod would follow a link put there
+  // meanwhile).
+  ::fchmod(fd, 0600);
   mode_t oldMask = ::umask(0177);
   int rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  int bindErr = errno;
   ::umask(oldMask);
-  struct stat st{};
-  if (rc != 0 || ::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &st) != 0 ||
-      ::listen(fd, kListenBacklog) != 0) {
-    if (rc == 0) ::unlink(path.c_str());
+  if (rc != 0) {
     ::close(fd);
-    return false;
+    return fail(std::string("cannot bind: ") + std::strerror(bindErr));
+  }
+  struct stat st{};
+  bool ours = ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid();
+  if (!ours || (st.st_mode & 0077) != 0 || ::listen(fd, kListenBacklog) != 0) {
+    int err = errno;
+    if (ours) ::unlink(path.c_str());
+    ::close(fd);
+    return fail(ours && (st.st_mode & 0077) != 0 ? "its file would not be owner-only"
+                                                 : std::string("cannot listen: ") + std::strerror(err));
   }
   s.listenFd = fd;
   s.path = path;

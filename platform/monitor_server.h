@@ -64,11 +64,12 @@ std::string MonitorSocketPath();
 
 // Starts serving the local console at path and wraps the current screen and
 // keyboard. A relative path is taken from the current directory now. False
-// (with nothing changed) when the socket cannot be made, the
-// path is too long for a socket address, or another live door already serves
-// it. A stale socket file left by a dead door is replaced; any other file at
-// the path is left alone.
-bool StartMonitorServer(std::string_view path);
+// (with nothing changed, and the reason in whyNot when given) when the socket
+// cannot be made, the path is too long for a socket address, or another live
+// door already serves it. A stale socket file left by a dead door of the same
+// user is replaced; anything else at the path (a file, a symbolic link,
+// another user's socket) is left alone and never followed.
+bool StartMonitorServer(std::string_view path, std::string* whyNot = nullptr);
 
 // Disconnects every monitor, closes and unlinks the socket and puts back the
 // screen and keyboard that were current at start. Harmless when not running.

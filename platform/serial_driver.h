@@ -44,6 +44,13 @@ class Link {
     (void)port;
     return 0;
   }
+  // The descriptor on which the caller's hanging up shows while another
+  // program has the connection (it is watched, never read), whether or not
+  // the port is open; -1 when there is none to watch.
+  virtual int HangupDescriptor(std::uint16_t port) {
+    (void)port;
+    return -1;
+  }
 };
 
 Link& CurrentLink();

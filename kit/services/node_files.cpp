@@ -34,7 +34,8 @@ void SetUserDoes(std::string_view text) {
   std::string line(text.substr(0, kUserDoesMax));
   line += "\r\n";
   host::FileHandle f;
-  if (host::CurrentFiles().Create(UserDoesPath(), f) != host::kOk) return;
+  // The file is the session's own: a link planted in its place is not followed.
+  if (host::CurrentFiles().Create(UserDoesPath(), f, host::FileOwner::kSession) != host::kOk) return;
   host::CurrentFiles().Write(f, line.data(), line.size());  // errors are ignored
   host::CurrentFiles().Close(f);
 }
@@ -42,7 +43,8 @@ void SetUserDoes(std::string_view text) {
 void ClearUserDoes() {
   // Another board's node directory holds no UserDoes file of ours.
   if (Session.AdapterSession || NodeUnknown()) return;
-  host::CurrentFiles().Erase(UserDoesPath());  // a missing file is no error
+  // A missing file is no error; anything but a regular file is left alone.
+  host::CurrentFiles().Erase(UserDoesPath(), host::FileOwner::kSession);
 }
 
 std::uint8_t ReadPageStat() {

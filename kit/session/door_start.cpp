@@ -24,6 +24,7 @@
 #include "kit/term/text_device.h"
 #include "platform/host.h"
 #include "platform/link_setting.h"
+#include "platform/linux_link.h"
 #include "util/text.h"
 
 DoorStartState DoorStartInfo;
@@ -92,6 +93,8 @@ void OpenLink() {
                      "\x07\x07\x07");
     Halt(0);
   }
+  // The call's rate is the line rate the driver's stall rule measures by.
+  host::SetCallRate(RemoteLink.FossilPort, ExitInfo.BaudRate());
 }
 
 void DoorStart() {
@@ -130,7 +133,18 @@ void DoorStart() {
                                    : "No DORINFO1.DEF found; using COM1.");
     Session.ComPort = 1;
   }
+  // The board's log is known now.
+  if (!DoorStartInfo.MonitorProblem.empty()) WriteLog(DoorStartInfo.MonitorProblem);
   SettleLocalTerminal();  // the terminal is the sysop's unless the caller is on it
+  if (!Session.LocalMode && ExitInfo.User().Name().empty()) {
+    // A caller on a line without a name: no link is opened for nobody, and
+    // the first clock step would take that for a lost carrier.
+    ShowStartFailure(" \xfe EXITINFO.BBS names no caller, halting !",
+                     "   The caller's name in " + std::string(KitDirs.ExitInfoPath.view()) +
+                         " is empty, but the session is on a line (baud " +
+                         std::to_string(ExitInfo.BaudRate()) + ").");
+    Halt(0);
+  }
   OpenLink();
   InstallDoorDevice();
   SessionTick();

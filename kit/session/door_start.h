@@ -23,6 +23,8 @@ struct DoorStartState {
                                   //   said when no board is found
   String RaExitInfoPath;        // the EXITINFO.BBS an adapter found named for the Remote
                                 //   Access session (full path); empty for the board's own
+  std::string MonitorProblem;   // why the monitor socket was not made, for the log once
+                                //   the board's log is known; empty when it was
 };
 
 extern DoorStartState DoorStartInfo;

@@ -39,14 +39,18 @@ namespace {
 // of the kit's own: the run time's "unhandled exception".
 constexpr int kUnhandledException = 217;
 
-// Each handler also ends the door's wait, so that the flag is looked at at
-// once even when the signal came just before the wait blocked.
+// The session ends: output waits are bounded from this moment, also for a
+// wait the signal interrupts. Each handler also ends the door's wait, so
+// that the flag is looked at at once even when the signal came just before
+// the wait blocked.
 void OnHangup(int) {
   KitSignals.Hangup = 1;
+  LimitEndingOutput();
   host::WakeWaiter();
 }
 void OnTerminate(int sig) {
   KitSignals.Terminate = sig;
+  LimitEndingOutput();
   host::WakeWaiter();
 }
 
@@ -92,6 +96,12 @@ void InstallKitSignals() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // A board that started the door with these blocked still ends it by them;
+  // one already pending is taken now.
+  sigset_t ends;
+  sigemptyset(&ends);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&ends, sig);
+  sigprocmask(SIG_UNBLOCK, &ends, nullptr);
 }
 
 void CheckSignals() {
@@ -113,6 +123,9 @@ void ExitHandler() {
   // output polled the keys) leaves standard output bad; with its badbit
   // exception the exit path's own writes would then throw past every step.
   std::cout.clear();
+  // After a run-time error (or a signal) nobody may be reading: the last
+  // output gets its bounded time and no more.
+  if (KitExit.ErrorAddressSet || KitSignals.Hangup || KitSignals.Terminate) LimitEndingOutput();
   if (Session.KitActive) {
     // The bar goes, but EXITINFO.BBS keeps the page that showed.
     Step([] {
@@ -150,7 +163,9 @@ void ExitHandler() {
 }
 
 int RunKitProgram(std::string_view argv0, void (*doorMain)()) {
-  ResetExitState();
+  // A signal that came before (KitMain's handlers are in place from its
+  // first line) still ends the session at its first clock step.
+  KitExit = ExitState{};
   try {
     KitInit(argv0);
     doorMain();
@@ -169,8 +184,8 @@ int RunKitProgram(std::string_view argv0, void (*doorMain)()) {
 }
 
 int KitMain(int argc, char** argv, void (*doorMain)()) {
+  InstallKitSignals();  // before anything else: no signal may meet the default action
   InstallLocalOutput();
-  InstallKitSignals();
   host::SetCellSource([] { return static_cast<const std::uint8_t*>(console::Cells()); });
   host::InstallScreenCapture();
   AddPreWaitHook(host::ServiceCaptureRequest);

@@ -30,7 +30,9 @@ extern KitSignalState KitSignals;
 
 void ResetExitState();
 
-// Installs the handlers of SIGHUP, SIGTERM and SIGINT and ignores SIGPIPE.
+// Installs the handlers of SIGHUP, SIGTERM and SIGINT (and unblocks them)
+// and ignores SIGPIPE. The program's first step: a signal that comes before
+// is only a flag, looked at from the first clock step on.
 void InstallKitSignals();
 
 // Ends the session when a signal arrived since the last step: "Carrier

@@ -199,6 +199,7 @@ bool DoorKeyPressed() {
     KeyInput.InactivityMark = KeyInput.InactivityTicks;
     if (KeyInput.InactivityHandler &&
         KeyInput.InactivityHandler(static_cast<std::uint16_t>(KeyInput.InactivityTicks / kTicksPerMinute))) {
+      LimitEndingOutput();
       WriteLog("Keyboard inactivity timeout. User disconnected.");
       SetDtr(false);
       Halt(0);
@@ -315,6 +316,7 @@ bool DefaultInactivityHandler(std::uint16_t minutes) {
     return false;
   }
   if (minutes == 4) {
+    LimitEndingOutput();  // the session ends: the farewell gets a bounded time
     std::cout << LangText(66) << "\x07\r\n" << std::flush;
     WaitOutputSent();
     return true;

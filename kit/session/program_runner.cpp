@@ -9,9 +9,11 @@
 #include "kit/core/kit_dirs.h"
 #include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
+#include "kit/services/log.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/door_start.h"
 #include "kit/session/drop_files.h"
+#include "kit/session/exit_handler.h"
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
 #include "kit/session/status_bar.h"
@@ -20,6 +22,7 @@
 #include "platform/host.h"
 #include "platform/local_terminal.h"
 #include "platform/process.h"
+#include "platform/serial_driver.h"
 #include "util/text.h"
 
 namespace {
@@ -155,6 +158,7 @@ void RunCommand(std::string_view command) {
   bool savedFreeze = SessionClock.TimeFrozen;
   SessionClock.TimeFrozen = true;
   WriteExitInfo();
+  const std::uint8_t pageBefore = ExitInfo.StatusPage();
   ShowStatusBar(10);
   std::string before;
   CheckIo(files.GetCurrentDir(before));
@@ -168,7 +172,12 @@ void RunCommand(std::string_view command) {
   host::SuspendLocalTerminal();
   int err = host::kOk;
   std::string path = call.program.empty() ? std::string() : files.HostPath(call.program, err);
-  if (!path.empty() && err == host::kOk) host::RunProgram(path, call.args);
+  // The caller hanging up or the door's own end (a signal) ends the program.
+  host::ProgramWatch watch;
+  watch.hangupFd = Session.LocalMode ? -1 : host::CurrentLink().HangupDescriptor(RemoteLink.FossilPort);
+  watch.stop = [] { return KitSignals.Hangup != 0 || KitSignals.Terminate != 0; };
+  if (!path.empty() && err == host::kOk) host::RunProgram(path, call.args, &watch);
+  const bool endedEarly = watch.ended != host::RunEnd::kProgram;
 
   // Take-back.
   host::ResumeLocalTerminal();
@@ -177,6 +186,16 @@ void RunCommand(std::string_view command) {
   OpenLink();
   RestartClockFromNow();  // the run costs neither time nor inactivity
   CheckIo(files.ChangeDir(before));
+  if (endedEarly) {
+    // The session ends. A program ended in the middle of its work may have
+    // left EXITINFO.BBS half-written: the image from before the run is what
+    // the exit steps write back.
+    ExitInfo.SetStatusPage(pageBefore);
+    SessionClock.TimeFrozen = savedFreeze;
+    CheckSignals();
+    WriteLog("Carrier lost.");
+    Halt(0);
+  }
   ReadExitInfo();
   if (!cmd.keepChat) ExitInfo.SetWantsChat(false);
   ShowStatusBar(static_cast<std::uint8_t>(ExitInfo.StatusPage() + 10));

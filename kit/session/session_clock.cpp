@@ -100,9 +100,11 @@ void SessionTick() {
       ExitInfo.SetTimeLimit(left);
       auto user = ExitInfo.User();
       user.SetMinutesUsed(static_cast<std::int16_t>(user.MinutesUsed() + 1));
+      const bool ending = left == 0 || left > 60000;
+      if (ending) LimitEndingOutput();  // the handler's last words get a bounded time
       if (SessionClock.MinuteHandler) SessionClock.MinuteHandler(left);
       ShowStatusBar(static_cast<std::uint8_t>(ExitInfo.StatusPage() + 10));
-      if (left == 0 || left > 60000) Halt(0);
+      if (ending) Halt(0);
     }
   }
   QuickRefresh();

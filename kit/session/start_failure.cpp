@@ -116,8 +116,11 @@ bool CallerMayBeOnStdio() { return !KnownLocal() && host::LinkUsesStdio(SessionP
 void AttachLocalScreens() {
   if (!DoorStartInfo.AttachTerminal) return;
   if (!CallerMayBeOnStdio()) host::AttachLocalTerminal(0, 1);
-  if (!host::MonitorServerRunning() && host::StartMonitorServer(host::MonitorSocketPath()))
-    AddPreWaitHook(host::ServiceMonitors);
+  if (host::MonitorServerRunning()) return;
+  const std::string path = host::MonitorSocketPath();
+  std::string why;
+  if (host::StartMonitorServer(path, &why)) AddPreWaitHook(host::ServiceMonitors);
+  else DoorStartInfo.MonitorProblem = "No monitor socket at " + path + ": " + why + ".";
 }
 
 void SettleLocalTerminal() {

@@ -8,12 +8,16 @@
 #include "kit/core/console.h"
 #include "kit/core/session_state.h"
 #include "platform/host.h"
+#include "platform/linux_link.h"
 #include "platform/serial_driver.h"
 #include "util/ticks.h"
 
 RemoteLinkState RemoteLink;
 
-void ResetRemoteLink() { RemoteLink = RemoteLinkState{}; }
+void ResetRemoteLink() {
+  RemoteLink = RemoteLinkState{};
+  host::ClearOutputDeadline();
+}
 
 namespace {
 bool NoPort() { return RemoteLink.FossilPort == 255; }
@@ -120,3 +124,5 @@ std::size_t LineBacklog() {
   const double left = RemoteLink.lineFreeTick - host::CurrentClock().Ticks();
   return left > 0 ? static_cast<std::size_t>(std::ceil(left * rate / kTicksPerSecond)) : 0;
 }
+
+void LimitEndingOutput() { host::EndOutputWithin(kEndingOutputMs); }

@@ -49,3 +49,12 @@ std::uint32_t LineBytesPerSecond();
 // acknowledges what waits unshown in its own buffers), so this counts them
 // as the line would; 0 for a local session.
 std::size_t LineBacklog();
+
+// How long output may still take to leave once the session is ending.
+constexpr unsigned kEndingOutputMs = 2000;
+
+// The session is ending (a signal, a run-time error, the time limit,
+// inactivity): from now on every wait for output to leave gets
+// kEndingOutputMs together, after which what is still queued is dropped and
+// the exit steps go on, whatever the caller does. Safe in a signal handler.
+void LimitEndingOutput();

@@ -80,6 +80,10 @@ struct SessionOptions {
   // Runs with the board directory once the board is made, before the door
   // starts (to put another board's user base there, say).
   std::function<void(const std::string& boardDir)> prepareBoard;
+  // Runs on the whole made board, the door's directory installed, before the
+  // door starts (files planted or replaced anywhere).
+  std::function<void(const fixture::TempBoard&)> prepare;
+  int socketBuffer = 0;              // > 0: both ends of a socket link buffer this little
 };
 
 using Clock = std::chrono::steady_clock;
@@ -100,6 +104,7 @@ class DoorSession {
     InstallDoor();
     exitInfoBefore_ = fixture::ReadBytes(ExitInfoPath());
     userOnBefore_ = fixture::ReadBytes(t_.board + "/USERON.BBS");
+    if (opt_.prepare) opt_.prepare(t_);
     if (opt_.startChild) Start();
   }
 
@@ -137,6 +142,21 @@ class DoorSession {
   void CallerRight(int n = 1) { for (int i = 0; i < n; ++i) CallerTypes("\x1b[C"); }
   void CallerLeft(int n = 1) { for (int i = 0; i < n; ++i) CallerTypes("\x1b[D"); }
 
+  // While off, Pump leaves the caller's side unread: a caller who stops
+  // reading (the local side is still read).
+  void ReadCaller(bool on) { readCaller_ = on; }
+  // Takes at most n of the bytes sent to the caller, as a slow reader does;
+  // how many came.
+  std::size_t CallerReadSome(std::size_t n) {
+    pollfd p{callerFd_, POLLIN, 0};
+    if (callerFd_ < 0 || poll(&p, 1, 0) <= 0) return 0;
+    std::string buf(n, '\0');
+    ssize_t r = read(callerFd_, buf.data(), n);
+    if (r <= 0) return 0;
+    FeedCaller(std::string_view(buf.data(), static_cast<std::size_t>(r)));
+    return static_cast<std::size_t>(r);
+  }
+
   // The caller goes: the link's far end is closed.
   void HangUp() {
     if (callerFd_ >= 0) close(callerFd_);
@@ -151,7 +171,7 @@ class DoorSession {
     pollfd p[2];
     int n = 0;
     if (localFd_ >= 0) p[n++] = {localFd_, POLLIN, 0};
-    if (callerFd_ >= 0) p[n++] = {callerFd_, POLLIN, 0};
+    if (callerFd_ >= 0 && readCaller_) p[n++] = {callerFd_, POLLIN, 0};
     if (n == 0) {
       usleep(static_cast<useconds_t>(ms) * 1000);
       return false;
@@ -306,6 +326,10 @@ class DoorSession {
       if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
       callerFd_ = sv[0];
       callerChild = sv[1];
+      if (opt_.socketBuffer > 0) {
+        setsockopt(callerChild, SOL_SOCKET, SO_SNDBUF, &opt_.socketBuffer, sizeof opt_.socketBuffer);
+        setsockopt(callerFd_, SOL_SOCKET, SO_RCVBUF, &opt_.socketBuffer, sizeof opt_.socketBuffer);
+      }
       fossil = opt_.link == Link::kTelnet ? "telnet:fd:3" : opt_.link == Link::kTelnetUtf8 ? "utf8:telnet:fd:3" : "fd:3";
     } else if (opt_.link == Link::kPty) {
       int slave = -1;
@@ -403,6 +427,7 @@ class DoorSession {
   int localFd_ = -1;   // the sysop terminal's master side
   int callerFd_ = -1;  // the caller's end of the link
   int ptySlave_ = -1;  // the caller pty's slave, held until the door opened it
+  bool readCaller_ = true;  // Pump reads the caller's side
   vterm_screen::AnsiTerminal ansi_;
   avatar_screen::AvatarTerminal avatar_;
   DrawnTerminal utf8Caller_;  // an ANSI caller with UTF-8 on the wire

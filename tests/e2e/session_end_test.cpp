@@ -188,5 +188,121 @@ TEST(SessionEndTest, FailedExitInfoWriteShowsTheWholeMessageAndNoCarrierLoss) {
   EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
 }
 
+// The board's SIGTERM against a caller who has stopped reading, and against
+// one who reads a trickle, while the door sends a display file far larger
+// than the connection holds: output waits get two seconds together once the
+// session ends, so EXITINFO.BBS is written back within three seconds of the
+// signal whatever the caller does.
+TEST(SessionEndTest, ACallerWhoStopsReadingCannotHoldTheEnd) {
+  if (!UserList()) GTEST_SKIP() << "the user list (vok_user) is not built";
+  for (bool trickle : {false, true}) {
+    SCOPED_TRACE(trickle ? "a trickle reader" : "a caller who never reads");
+    SessionOptions o = Options(Link::kSocket);
+    o.socketBuffer = 4096;
+    o.prepare = [](const fixture::TempBoard& t) {
+      std::string huge;
+      while (huge.size() < (1u << 20)) huge += "\x1b[5;5HA long display file being sent to the caller. ";
+      fs::remove(t.root + "/door/VOK_USER.ANS");
+      fixture::WriteBytes(t.root + "/door/VOK_USER.ANS", huge);
+    };
+    DoorSession s(o);
+    ASSERT_TRUE(s.Made());
+    ASSERT_TRUE(s.CallerShows("A long display file", 8000)) << s.Caller().Text();
+    s.ReadCaller(false);
+    auto readALittle = [&] {
+      if (trickle) s.CallerReadSome(64);
+      s.Pump(100);
+    };
+    for (int i = 0; i < 15; ++i) readALittle();
+    ASSERT_TRUE(s.Running());
+    ASSERT_EQ(fixture::ReadBytes(s.ExitInfoPath()), s.ExitInfoBefore());
+    const auto start = Clock::now();
+    s.Signal(SIGTERM);
+    bool written = false;
+    while (!written && Clock::now() - start < std::chrono::seconds(10)) {
+      readALittle();
+      written = fixture::ReadBytes(s.ExitInfoPath()) != s.ExitInfoBefore();
+    }
+    const auto took = Clock::now() - start;
+    EXPECT_TRUE(written);
+    // A caller who never reads holds the door in its output until the bound
+    // ends the wait: two seconds are the floor. (A trickle lets the door see
+    // the signal at once, and what is left may fit the connection.)
+    if (!trickle) {
+      EXPECT_GE(took, std::chrono::milliseconds(1900));
+    }
+    EXPECT_LT(took, std::chrono::seconds(3)) << std::chrono::duration<double>(took).count() << " s";
+    ExpectCleanEnd(s, s.WaitExit(8000), "Terminated by signal SIGTERM.");
+  }
+}
+
+// The processes whose parent is pid and whose name is comm.
+std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& comm) {
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = fixture::ReadBytes(e.path().string() + "/stat");
+    std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    if (stat.substr(open + 1, close - open - 1) != comm || stat[close + 2] == 'Z') continue;
+    if (std::atoi(stat.c_str() + close + 4) == parent) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+bool Alive(pid_t pid) {
+  std::string stat = fixture::ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+// A program run by ^X from the display file ends with its door: on the
+// board's SIGTERM and on the caller hanging up it is asked to end, and one
+// that ignores that is killed two seconds later; the session then ends
+// through its exit steps and no process is left.
+TEST(SessionEndTest, AProgramRunFromTheDoorEndsWithIt) {
+  if (!UserList()) GTEST_SKIP() << "the user list (vok_user) is not built";
+  struct Case { const char* what; bool hangUp; bool stubborn; const char* logLine; } cases[] = {
+      {"SIGTERM", false, false, "Terminated by signal SIGTERM."},
+      {"hang-up", true, false, "Carrier lost."},
+      {"SIGTERM, a program that ignores it", false, true, "Terminated by signal SIGTERM."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SessionOptions o = Options(Link::kTelnet, "config.allowcommands=1\n");
+    const bool stubborn = c.stubborn;
+    o.prepare = [stubborn](const fixture::TempBoard& t) {
+      const std::string door = t.root + "/door/";
+      fs::remove(door + "VOK_USER.ANS");
+      std::string command = "/bin/sleep 20";
+      if (stubborn) {
+        fixture::WriteBytes(door + "stubborn", "#!/bin/sh\ntrap '' TERM\nexec /bin/sleep 20\n");
+        fs::permissions(door + "stubborn", fs::perms::owner_all);
+        command = door + "stubborn";
+      }
+      fixture::WriteBytes(door + "VOK_USER.ANS", "Before\r\n\x18" + command + "|After\r\n");
+    };
+    DoorSession s(o);
+    ASSERT_TRUE(s.Made());
+    std::vector<pid_t> program;
+    ASSERT_TRUE(s.WaitFor([&] { return !(program = ChildrenNamed(s.Pid(), "sleep")).empty(); }, 8000))
+        << s.Caller().Text();
+    const auto start = Clock::now();
+    if (c.hangUp) s.HangUp();
+    else s.Signal(SIGTERM);
+    const int code = s.WaitExit(10000);
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(c.stubborn ? 5 : 3)) << std::chrono::duration<double>(took).count() << " s";
+    if (c.stubborn) {
+      EXPECT_GE(took, std::chrono::milliseconds(1900));
+    }
+    ExpectCleanEnd(s, code, c.logLine);
+    for (int i = 0; i < 100 && Alive(program[0]); ++i) usleep(10000);
+    EXPECT_FALSE(Alive(program[0])) << "the program outlived its door";
+    EXPECT_EQ(s.Caller().Text().find("After"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace e2e

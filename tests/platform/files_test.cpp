@@ -1,5 +1,7 @@
 // The Linux file service on real files: DOS paths, drives, case, access modes
 // and sharing between processes.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +134,42 @@ TEST_F(FilesTest, ExistsAdmitsDirectoriesOnlyWithTheMaskAndDirectoriesDoNotOpen)
   EXPECT_EQ(files.Erase(dir + "\\DIR\\FILE.TXT"), 0);
   EXPECT_FALSE(files.Exists(dir + "\\dir\\file.txt", 0x3F));
   EXPECT_EQ(files.Erase(dir + "\\dir\\file.txt"), host::kFileNotFound);
+}
+
+// A file the door makes for its session is never reached through a symbolic
+// link at the last component, and Erase takes only a regular file; the
+// board's own files follow the links the board made.
+TEST_F(FilesTest, SessionFilesNeverGoThroughALink) {
+  using host::FileOwner;
+  Put("TARGET.TXT", "precious");
+  fs::create_symlink(dir + "/TARGET.TXT", dir + "/UserDoes.1");
+  fs::create_symlink(dir + "/NOWHERE.TXT", dir + "/UserDoes.2");
+  host::FileHandle h;
+  EXPECT_EQ(files.Create(dir + "\\USERDOES.1", h, FileOwner::kSession), host::kAccessDenied);
+  EXPECT_EQ(h, host::kNoFile);
+  EXPECT_EQ(files.Create(dir + "\\USERDOES.2", h, FileOwner::kSession), host::kAccessDenied);
+  EXPECT_FALSE(fs::exists(dir + "/NOWHERE.TXT"));  // a dangling link creates nothing
+  EXPECT_EQ(files.Erase(dir + "\\USERDOES.1", FileOwner::kSession), host::kAccessDenied);
+  EXPECT_TRUE(fs::is_symlink(dir + "/UserDoes.1"));
+  EXPECT_EQ(Get("TARGET.TXT"), "precious");
+  fs::create_directory(dir + "/UserDoes.3");
+  EXPECT_EQ(files.Erase(dir + "\\USERDOES.3", FileOwner::kSession), host::kAccessDenied);
+  EXPECT_TRUE(fs::is_directory(dir + "/UserDoes.3"));
+  EXPECT_EQ(files.Erase(dir + "\\USERDOES.4", FileOwner::kSession), host::kFileNotFound);
+
+  // A regular file of the session is made and removed as usual.
+  ASSERT_EQ(files.Create(dir + "\\UserDoes.5", h, FileOwner::kSession), 0);
+  ASSERT_EQ(files.Write(h, "x", 1), 0);
+  ASSERT_EQ(files.Close(h), 0);
+  EXPECT_EQ(files.Erase(dir + "\\USERDOES.5", FileOwner::kSession), 0);
+  EXPECT_FALSE(fs::exists(dir + "/UserDoes.5"));
+
+  // The board's own file is written where the board's link points.
+  fs::create_symlink(dir + "/TARGET.TXT", dir + "/EXITINFO.BBS");
+  ASSERT_EQ(files.Create(dir + "\\EXITINFO.BBS", h), 0);
+  ASSERT_EQ(files.Write(h, "new", 3), 0);
+  ASSERT_EQ(files.Close(h), 0);
+  EXPECT_EQ(Get("TARGET.TXT"), "new");
 }
 
 TEST_F(FilesTest, OpenAppendNeverTruncatesAndCreatesWhenMissing) {
@@ -279,6 +317,45 @@ TEST_F(FilesTest, SharingHoldsBetweenProcesses) {
   host::FileHandle second;
   EXPECT_EQ(files.Open(path, om::kRead | om::kDenyNone, second), host::kAccessDenied);
   ASSERT_EQ(files.Close(held), 0);
+}
+
+// Only regular files open, and no open waits: a FIFO (with or without a
+// writer at its other end), a device or a directory is refused at once.
+TEST_F(FilesTest, OnlyRegularFilesOpenAndNoOpenWaits) {
+  ASSERT_EQ(mkfifo((dir + "/NODE1.RA").c_str(), 0600), 0);
+  const std::string fifo = dir + "\\node1.ra";
+  struct Case {
+    const char* what;
+    std::function<int(host::FileHandle&)> open;
+  } cases[] = {
+      {"read", [&](host::FileHandle& h) { return files.Open(fifo, om::kRead, h); }},
+      {"read, deny-write", [&](host::FileHandle& h) { return files.Open(fifo, om::kRead | om::kDenyWrite, h); }},
+      {"write", [&](host::FileHandle& h) { return files.Open(fifo, om::kWrite, h); }},
+      {"read-write", [&](host::FileHandle& h) { return files.Open(fifo, om::kReadWrite, h); }},
+      {"create", [&](host::FileHandle& h) { return files.Create(fifo, h); }},
+      {"append", [&](host::FileHandle& h) { return files.OpenAppend(fifo, h); }},
+      {"a device", [&](host::FileHandle& h) { return files.Open("/dev/null", om::kRead, h); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // In a child with an alarm, so that an open that waits fails the test
+    // instead of hanging it.
+    EXPECT_EQ(InChild([&] {
+                alarm(10);
+                host::FileHandle h;
+                int e = c.open(h);
+                return e == 0 ? 0 : (h == host::kNoFile ? e : 99);
+              }),
+              host::kAccessDenied);
+  }
+  EXPECT_EQ(fs::status(dir + "/NODE1.RA").type(), fs::file_type::fifo);
+
+  // A regular file is opened blocking, as before.
+  Put("FILE.TXT", "abc");
+  host::FileHandle h;
+  ASSERT_EQ(files.Open(dir + "\\FILE.TXT", om::kRead, h), 0);
+  EXPECT_EQ(fcntl(h, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(files.Close(h), 0);
 }
 
 }  // namespace

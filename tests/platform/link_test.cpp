@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -95,6 +96,7 @@ class LinkTest : public ::testing::Test {
   int ours = -1, peer = -1;  // a socket pair: ours for the driver, peer for the test
 
   void TearDown() override {
+    host::ClearOutputDeadline();
     link.Deinit(0);
     if (ours >= 0) close(ours);
     if (peer >= 0) close(peer);
@@ -263,6 +265,104 @@ TEST_F(LinkTest, ALongStallBoundWaitsForASlowPeer) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Once the session is ending, waits for output end by one deadline whatever
+// the peer does: a Send into a peer that never reads, the status poll for
+// empty output and Deinit; what is still queued is dropped, and so is later
+// output. The carrier is not taken for lost.
+TEST_F(LinkTest, OnceTheSessionEndsOutputWaitsEndByOneDeadline) {
+  EnvGuard patient("FOSSIL_STALL_SECONDS", "3600");
+  OpenSocket();
+  int small = 4096;
+  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  host::EndOutputWithin(300);
+  host::EndOutputWithin(100000);  // a later call never moves the deadline back
+  double t0 = Seconds();
+  Send(std::string(1 << 20, 'z'));
+  double took = Seconds() - t0;
+  EXPECT_GE(took, 0.25);
+  EXPECT_LT(took, 3.0);
+  std::uint16_t s = link.Status(0);
+  EXPECT_TRUE(s & st::kCarrier);
+  EXPECT_TRUE(s & st::kOutputEmpty);
+  Send("dropped too");
+  EXPECT_TRUE(link.Status(0) & st::kOutputEmpty);
+  t0 = Seconds();
+  link.Deinit(0);
+  EXPECT_LT(Seconds() - t0, 1.0);
+}
+
+// The deadline set from a signal handler ends a wait already under way.
+TEST_F(LinkTest, ASignalThatEndsTheSessionEndsAWaitUnderWay) {
+  EnvGuard patient("FOSSIL_STALL_SECONDS", "3600");
+  OpenSocket();
+  int small = 4096;
+  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  struct sigaction sa{}, old{};
+  sa.sa_handler = [](int) { host::EndOutputWithin(200); };
+  sigemptyset(&sa.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
+  itimerval timer{};
+  timer.it_value.tv_usec = 200000;
+  ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
+  double t0 = Seconds();
+  Send(std::string(1 << 20, 'z'));
+  double took = Seconds() - t0;
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_GE(took, 0.35);
+  EXPECT_LT(took, 3.0);
+  EXPECT_TRUE(link.Status(0) & st::kOutputEmpty);
+}
+
+// The stall rule counts a connection that moves less than 1% of its line
+// rate over the stall window as stalled, so a trickle reader no longer holds
+// a waiting door; without a known rate any movement keeps it.
+TEST_F(LinkTest, ATrickleBelowOnePercentOfTheLineRateIsAStall) {
+  EnvGuard quick("FOSSIL_STALL_SECONDS", "1");
+  struct Case { const char* what; std::uint32_t rate; std::size_t bytes; bool keeps; } cases[] = {
+      // 1% of 100 Mbit/s is 100 KB a second; the trickle brings 20 KB.
+      {"a fast line", 100'000'000, 1 << 20, false},
+      {"no rate known", 0, 40000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenSocket();
+    host::SetCallRate(0, c.rate);
+    int small = 4096;
+    setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    pid_t pid = fork();
+    if (pid == 0) {  // the trickle: 2 KB every 100 ms for at most 8 seconds
+      close(ours);
+      std::size_t got = 0;
+      for (int i = 0; i < 80 && got < c.bytes; ++i) {
+        usleep(100000);
+        char buf[2048];
+        ssize_t n = read(peer, buf, sizeof buf);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      _exit(0);
+    }
+    double t0 = Seconds();
+    Send(std::string(c.bytes, 't'));
+    link.Flush(0);
+    double took = Seconds() - t0;
+    EXPECT_EQ((link.Status(0) & st::kCarrier) != 0, c.keeps);
+    if (!c.keeps) {
+      EXPECT_GE(took, 0.9);
+      EXPECT_LT(took, 6.0) << "the trickle held the wait";
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    link.Deinit(0);
+    close(ours);
+    close(peer);
+    ours = peer = -1;
+  }
 }
 
 TEST_F(LinkTest, TelnetNegotiatesAndAnswersWithoutLoops) {

@@ -306,6 +306,52 @@ TEST_F(MonitorTest, StartReplacesADeadDoorsSocketButNoOtherFile) {
   ASSERT_TRUE(host::StartMonitorServer(path));
 }
 
+// Nothing at the socket's path is followed or taken over: a symbolic link
+// (to a file or to a live socket), a file or another user's dead socket
+// stays as it was, and the reason comes back for the log.
+TEST_F(MonitorTest, StartNeverFollowsOrTakesOverWhatIsInItsPlace) {
+  struct stat st{};
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  host::StopMonitorServer();
+
+  std::string target = dir + "/target";
+  FILE* f = std::fopen(target.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  std::string link = dir + "/link.sock";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  std::string why;
+  EXPECT_FALSE(host::StartMonitorServer(link, &why));
+  EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_FALSE(host::MonitorServerRunning());
+
+  why.clear();
+  EXPECT_FALSE(host::StartMonitorServer(target, &why));
+  EXPECT_NE(why.find("another file"), std::string::npos) << why;
+
+  if (geteuid() == 0) {  // only root can give a socket to another user
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(sock);
+    ASSERT_EQ(lchown(path.c_str(), 12345, 12345), 0);
+    why.clear();
+    EXPECT_FALSE(host::StartMonitorServer(path, &why));
+    EXPECT_NE(why.find("another user's socket"), std::string::npos) << why;
+    EXPECT_EQ(lstat(path.c_str(), &st), 0);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+  }
+  ASSERT_TRUE(host::StartMonitorServer(path));
+}
+
 // The tool itself on a pseudo-terminal: it draws the node's screen, sends F2
 // as the PC's F2, and Ctrl-] ends it without disturbing the door.
 TEST_F(MonitorTest, TheToolShowsTheScreenAndTypesAtTheDoor) {

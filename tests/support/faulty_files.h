@@ -36,9 +36,9 @@ class FaultyFiles final : public host::Files {
     }
     return Note(path, real().Open(path, mode, out), out);
   }
-  int Create(std::string_view path, host::FileHandle& out) override {
+  int Create(std::string_view path, host::FileHandle& out, host::FileOwner owner) override {
     if (Matches(failCreatesOf, path)) return Refuse(out);
-    return Note(path, real().Create(path, out), out);
+    return Note(path, real().Create(path, out, owner), out);
   }
   int OpenAppend(std::string_view path, host::FileHandle& out) override {
     if (Matches(failCreatesOf, path)) return Refuse(out);
@@ -68,7 +68,7 @@ class FaultyFiles final : public host::Files {
     paths_.erase(f);
     return real().Close(f);
   }
-  int Erase(std::string_view path) override { return real().Erase(path); }
+  int Erase(std::string_view path, host::FileOwner owner) override { return real().Erase(path, owner); }
   bool Exists(std::string_view path, std::uint8_t attrMask) override { return real().Exists(path, attrMask); }
   int GetCurrentDir(std::string& out) override { return real().GetCurrentDir(out); }
   int ChangeDir(std::string_view path) override { return real().ChangeDir(path); }

@@ -91,6 +91,23 @@ TEST_F(StartTest, FailuresShowTheirMessageAndEndWithCodeZero) {
   }
 }
 
+// A remote session whose EXITINFO.BBS has no caller's name: no link can be
+// opened for nobody, and the end is its own start-up failure, not a lost
+// carrier at the first clock step.
+TEST_F(StartTest, ARemoteSessionWithoutACallersNameIsAStartFailure) {
+  ASSERT_EQ(t.Make("config.place=node\nexitinfo.baud=2400\nuser.name=\n"
+                   "language.1.name=English\nlanguage.1.file=ENGLISH.RAL\n"), 0);
+  EXPECT_EQ(Run(StartOnly), 0);
+  const std::string detail = "   The caller's name in " + t.node + "/EXITINFO.BBS is empty, but the session is on a line (baud 2400).";
+  std::string screen = Screen();
+  std::replace(screen.begin(), screen.end(), '|', ' ');
+  EXPECT_EQ(screen, " \xfe EXITINFO.BBS names no caller, halting ! " + detail);
+  EXPECT_TRUE(Session.KitActive);
+  EXPECT_EQ(link.inits, 0);
+  EXPECT_NE(Log().find("EXITINFO.BBS names no caller, halting !"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("Carrier lost."), std::string::npos) << Log();
+}
+
 // Standard error is left alone when it is the caller's link: a remote
 // session whose connection is standard error itself.
 TEST_F(StartTest, FailureStaysOffStandardErrorWhenThatIsTheCallersLink) {

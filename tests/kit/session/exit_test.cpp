@@ -222,6 +222,24 @@ TEST_F(StartTest, HaltThroughAWriteStillRunsTheWholeExitPath) {
   EXPECT_TRUE(std::cout.good());
 }
 
+// A door that must not get past its start.
+void EndedAtStartDoor() {
+  DoorStart();
+  ADD_FAILURE() << "the signal was lost";
+}
+
+// A signal that came before the door's code ran (the handlers are the
+// program's first step) ends the session at the first clock step, through
+// the whole exit path.
+TEST_F(StartTest, ASignalBeforeTheStartIsNotLost) {
+  ASSERT_EQ(t.Make("config.place=node\nexitinfo.baud=0\n"), 0);
+  KitSignals.Terminate = SIGTERM;
+  EXPECT_EQ(Run(EndedAtStartDoor), 0);
+  EXPECT_TRUE(KitExit.HandlerDone);
+  EXPECT_NE(Log().find("Terminated by signal SIGTERM.\r\n"), std::string::npos) << Log();
+  EXPECT_EQ(fixture::ReadBytes(t.node + "/EXITINFO.BBS").substr(1308, 5), "13:45");
+}
+
 TEST(RunTimeErrorTextTest, TwoSixteenBitHexValues) {
   EXPECT_EQ(RunTimeErrorText(106, 0x00012A3C), "Runtime error 106 at 0001:2A3C within door, back to the BBS.");
   EXPECT_EQ(RunTimeErrorText(201, 0x0A3C01F7), "Runtime error 201 at 0A3C:01F7 within door, back to the BBS.");

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "kit/core/kit_dirs.h"
+#include "kit/core/runtime.h"
+#include "kit/session/exit_handler.h"
 #include "kit/term/macro_codes.h"
 #include "tests/kit/session/session_fixture.h"
 #include "tests/support/record_args_log.h"
@@ -174,6 +179,37 @@ TEST_F(ProgramRunnerTest, CommandMacroRunsWithTheScreenSavedAndRestored) {
   std::string text;
   for (int i = 0; i < 14; ++i) text += static_cast<char>(console::Cells()[2 * i]);
   EXPECT_EQ(text, "kept on screen");
+}
+
+
+// The board's SIGTERM while a program runs: the program is ended, the take-
+// back runs and the session ends with the signal's log line; the drop file
+// image is the one from before the run (the program did not finish) with the
+// status page that showed.
+TEST_F(ProgramRunnerTest, ASignalWhileAProgramRunsEndsItAndTheSession) {
+  Remote();
+  Session.ComPort = 1;
+  ExitInfo.SetStatusPage(3);
+  fs::create_symlink("/bin/sleep", load + "/sleep");
+  struct sigaction saved[3];
+  const int sigs[] = {SIGHUP, SIGTERM, SIGINT};
+  for (int i = 0; i < 3; ++i) sigaction(sigs[i], nullptr, &saved[i]);
+  InstallKitSignals();
+  pid_t board = fork();
+  if (board == 0) {
+    usleep(300000);
+    kill(getppid(), SIGTERM);
+    _exit(0);
+  }
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(RunCommand("sleep 30"), ProgramHalt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  waitpid(board, nullptr, 0);
+  for (int i = 0; i < 3; ++i) sigaction(sigs[i], &saved[i], nullptr);
+  EXPECT_NE(ReadFile("ra.log").find("Terminated by signal SIGTERM."), std::string::npos) << ReadFile("ra.log");
+  EXPECT_EQ(ExitInfo.StatusPage(), 3);
+  EXPECT_EQ(ExitInfo.TimeLimit(), 30);
+  EXPECT_EQ(link.inits, 1);  // taken back before the end
 }
 
 }  // namespace
