@@ -209,6 +209,7 @@ bool AddDigit(std::uint8_t b) {
   if (s.EscParamIndex == 0) s.EscParamIndex = 1;
   if (s.EscParamsFull) return true;  // past the store: ignored
   std::uint8_t& p = s.EscParams[s.EscParamIndex];
+  if (s.EscParamIndex > s.escParamsHigh) s.escParamsHigh = s.EscParamIndex;
   int d = b - '0';
   if (p < 25 || (p == 25 && d <= 5)) {
     p = static_cast<std::uint8_t>(p * 10 + d);
@@ -227,7 +228,9 @@ void NextParam() {
 
 void StartParams() {
   LocalAnsiState& s = LocalAnsi;
-  s.EscParams.fill(0);
+  // Only what a sequence since the last fill can have written.
+  std::fill_n(s.EscParams.begin(), s.escParamsHigh + 1, std::uint8_t{0});
+  s.escParamsHigh = 0;
   s.EscParamIndex = 0;
   s.EscParamsFull = false;
   s.escPrivate = s.escIntermediate = s.escTooLarge = false;
@@ -370,6 +373,7 @@ std::size_t PlainSequence(const char* s, std::size_t n) {
       value = value * 10 + (b - '0');
       if (++digits > 3 || value > 255) return 0;
       a.EscParams[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value);
+      if (index > a.escParamsHigh) a.escParamsHigh = static_cast<std::uint8_t>(index);
     } else if (b == ';') {
       if (index == 0) index = 1;
       if (index + 1 >= kMaxEscParams) return 0;

@@ -15,6 +15,7 @@ struct LocalAnsiState {
   std::array<std::uint8_t, kMaxEscParams + 1> EscParams{};  // 1-based; [0] unused
   std::uint8_t EscParamIndex = 0;                  // parameter being read, 0 before the first
   bool EscParamsFull = false;                      // a 101st parameter began: the rest are ignored
+  std::uint8_t escParamsHigh = kMaxEscParams;      // EscParams beyond this are 0
   std::uint8_t AnsiSavedX = 1, AnsiSavedY = 1;     // the position saved by ESC [ s
   // ESC [ has been read: the parameter bytes (0x30-0x3F) and intermediate
   // bytes (0x20-0x2F) up to the final byte (0x40-0x7E) are one sequence,
