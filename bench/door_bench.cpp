@@ -677,26 +677,21 @@ double VtermParse(const std::string& utf8) {
 }
 #endif
 
-// Keeps this process and the doors it starts on two neighbouring processors
-// (this one and the next it may use), so that the door, its reader and
-// libvterm run alike whatever else the machine does; the processor set
-// before, to put back.
-cpu_set_t PinToTwoProcessors() {
-  cpu_set_t before, two;
+// Keeps this process and the doors it starts on the processor it runs on,
+// so that the door and libvterm are timed on the same one (the processors of
+// a shared machine differ); the processor set before, to put back.
+cpu_set_t PinToThisProcessor() {
+  cpu_set_t before, one;
   CPU_ZERO(&before);
-  CPU_ZERO(&two);
+  CPU_ZERO(&one);
   sched_getaffinity(0, sizeof before, &before);
-  int here = sched_getcpu(), n = 0;
-  for (int c = here; c < CPU_SETSIZE && n < 2; ++c)
-    if (CPU_ISSET(c, &before)) CPU_SET(c, &two), ++n;
-  for (int c = 0; c < here && n < 2; ++c)
-    if (CPU_ISSET(c, &before)) CPU_SET(c, &two), ++n;
-  if (n > 0) sched_setaffinity(0, sizeof two, &two);
+  CPU_SET(sched_getcpu(), &one);
+  sched_setaffinity(0, sizeof one, &one);
   return before;
 }
 
 int BigFrame(int runs) {
-  const cpu_set_t unpinned = PinToTwoProcessors();
+  const cpu_set_t unpinned = PinToThisProcessor();
   const fs::path users = B.work / "users1000";
   if (!fs::exists(users / "USERS.BBS")) WriteUsers(users, 1000);
   const std::string art = bench::AnsiArt();
@@ -726,14 +721,15 @@ int BigFrame(int runs) {
   const double mb = static_cast<double>(art.size()) / 1e6;
   const double extra = (Median(large) - Median(small)) / 1000;
   const double extraCpu = (Median(largeCpu) - Median(smallCpu)) / 1000;
-  const double door = extra > 0 ? mb / extra : 0;
+  const double door = extraCpu > 0 ? mb / extraCpu : 0;
   std::printf("| Figure (median of %d) | Value | Target |\n|---|---|---|\n", runs);
   std::printf("| exec to the bar menu's text at the caller, the door's own frame VOK_USER.ANS | %.2f ms | |\n",
               Median(small));
   std::printf("| the same with %.2f MB of ANSI art as VOK_USER.ANS | %.2f ms | |\n", mb, Median(large));
-  std::printf("| the door on that path: the art's bytes over the extra time | %.1f MB/s | |\n", door);
-  std::printf("| the same over the door's extra CPU time (%.2f ms) | %.1f MB/s | |\n", extraCpu * 1000,
-              extraCpu > 0 ? mb / extraCpu : 0);
+  std::printf("| the art's bytes over the extra time (the reader on the same processor) | %.1f MB/s | |\n",
+              extra > 0 ? mb / extra : 0);
+  std::printf("| the door on that path: the art's bytes over the door's extra CPU time (%.2f ms) | %.1f MB/s | |\n",
+              extraCpu * 1000, door);
   bool ok = true;
 #ifdef DOOR_BENCH_VTERM
   const double vt = mb / Median(vterm);
@@ -743,8 +739,9 @@ int BigFrame(int runs) {
 #endif
   std::printf("\nThe caller reads as fast as the door sends, on a socket pair; the art goes through the door's "
               "whole output path: the display file read, the text device, the local ANSI screen and the link. "
-              "libvterm's figure is the fastest of three parses in each run. This program, its doors and "
-              "libvterm run on the same two processors.\n");
+              "This program, its doors and libvterm run on one processor (a shared machine's processors "
+              "differ), so the door is timed by the CPU time it takes, from /proc/PID/schedstat; libvterm's "
+              "figure is the fastest of three parses in each run.\n");
   sched_setaffinity(0, sizeof unpinned, &unpinned);
   return ok ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -235,31 +236,30 @@ class LinuxFilesImpl final : public Files {
     if (!hd.reads) return kAccessDenied;
     char* out = static_cast<char*>(buf);
     // Small reads of a read-only handle (a display file, 128 bytes at a
-    // time) are served from one larger read ahead; anything else reads the
-    // descriptor directly.
+    // time) are served from one larger read ahead, for one handle at a time;
+    // anything else reads the descriptor directly.
     if (!hd.writes && n <= kSmallRead) {
+      if (ahead_.owner != f) {
+        if (int e = GiveBackReadAhead(); e != kOk) return e;
+        ahead_.owner = f;
+      }
       while (got < n) {
-        if (hd.aheadAt == hd.ahead.size()) {
-          hd.ahead.resize(kReadAhead);
-          std::size_t filled = 0;
-          int e = ReadFully(f, hd.ahead.data(), kReadAhead, filled);
-          hd.ahead.resize(filled);
-          hd.aheadAt = 0;
-          if (e != kOk) return e;
-          if (filled == 0) break;
+        if (ahead_.at == ahead_.size) {
+          ahead_.at = ahead_.size = 0;
+          if (int e = ReadFully(f, ahead_.bytes.data(), ahead_.bytes.size(), ahead_.size); e != kOk) return e;
+          if (ahead_.size == 0) break;
         }
-        std::size_t k = std::min(n - got, hd.ahead.size() - hd.aheadAt);
-        std::memcpy(out + got, hd.ahead.data() + hd.aheadAt, k);
-        hd.aheadAt += k;
+        std::size_t k = std::min(n - got, ahead_.size - ahead_.at);
+        std::memcpy(out + got, ahead_.bytes.data() + ahead_.at, k);
+        ahead_.at += k;
         got += k;
       }
       return kOk;
     }
-    std::size_t held = hd.ahead.size() - hd.aheadAt;  // read ahead before: given out first
-    if (held > 0) {
-      std::size_t k = std::min(n, held);
-      std::memcpy(out, hd.ahead.data() + hd.aheadAt, k);
-      hd.aheadAt += k;
+    if (ahead_.owner == f) {  // read ahead before: given out first
+      std::size_t k = std::min(n, ahead_.size - ahead_.at);
+      std::memcpy(out, ahead_.bytes.data() + ahead_.at, k);
+      ahead_.at += k;
       got = k;
     }
     std::size_t more = 0;
@@ -286,20 +286,17 @@ class LinuxFilesImpl final : public Files {
   }
 
   int Seek(FileHandle f, std::int64_t pos) override {
-    auto h = handles_.find(f);
-    if (h == handles_.end()) return kFileNotOpen;
-    h->second.ahead.clear();  // what was read ahead is of the old position
-    h->second.aheadAt = 0;
+    if (!handles_.count(f)) return kFileNotOpen;
+    if (ahead_.owner == f) ahead_.Drop();  // what was read ahead is of the old position
     if (lseek(f, pos, SEEK_SET) < 0) return DosErrorFromErrno(errno);
     return kOk;
   }
 
   int Tell(FileHandle f, std::int64_t& pos) override {
-    auto h = handles_.find(f);
-    if (h == handles_.end()) return kFileNotOpen;
+    if (!handles_.count(f)) return kFileNotOpen;
     off_t r = lseek(f, 0, SEEK_CUR);
     if (r < 0) return DosErrorFromErrno(errno);
-    pos = r - static_cast<off_t>(h->second.ahead.size() - h->second.aheadAt);
+    pos = r - (ahead_.owner == f ? static_cast<off_t>(ahead_.size - ahead_.at) : 0);
     return kOk;
   }
 
@@ -319,6 +316,7 @@ class LinuxFilesImpl final : public Files {
 
   int Close(FileHandle f) override {
     if (!handles_.erase(f)) return kFileNotOpen;
+    if (ahead_.owner == f) ahead_.Drop();
     if (::close(f) != 0 && errno != EINTR) return kDiskWriteError;
     return kOk;
   }
@@ -373,12 +371,32 @@ class LinuxFilesImpl final : public Files {
   struct Handle {
     bool reads = false;   // DOS access allows Read
     bool writes = false;  // DOS access allows Write
-    std::vector<char> ahead;  // read from the descriptor, not yet given out from aheadAt
-    std::size_t aheadAt = 0;
   };
 
-  static constexpr std::size_t kSmallRead = 1024;       // reads this small are read ahead
-  static constexpr std::size_t kReadAhead = 32 * 1024;  // and this much at a time
+  static constexpr std::size_t kSmallRead = 1024;  // reads this small are read ahead
+
+  // Bytes read ahead for one handle: read from its descriptor, not yet given
+  // out from at.
+  struct ReadAhead {
+    FileHandle owner = kNoFile;
+    std::array<char, 8 * 1024> bytes;
+    std::size_t at = 0, size = 0;
+    void Drop() {
+      owner = kNoFile;
+      at = size = 0;
+    }
+  };
+
+  // Another handle reads small: the owner's descriptor goes back to where
+  // its reader is.
+  int GiveBackReadAhead() {
+    const std::size_t unread = ahead_.size - ahead_.at;
+    const FileHandle owner = ahead_.owner;
+    ahead_.Drop();
+    if (owner != kNoFile && unread > 0 && lseek(owner, -static_cast<off_t>(unread), SEEK_CUR) < 0)
+      return DosErrorFromErrno(errno);
+    return kOk;
+  }
 
   // Reads up to n bytes, going on after interrupted and short reads until
   // the end of the file.
@@ -440,15 +458,13 @@ class LinuxFilesImpl final : public Files {
       ::close(fd);
       return e;
     }
-    Handle h;
-    h.reads = s.reads;
-    h.writes = s.writes;
-    handles_[fd] = std::move(h);
+    handles_[fd] = Handle{s.reads, s.writes};
     out = fd;
     return kOk;
   }
 
   std::unordered_map<FileHandle, Handle> handles_;  // handles opened here, by descriptor
+  ReadAhead ahead_;                                 // the one read ahead
 };
 
 }  // namespace
