@@ -65,14 +65,8 @@ std::string AvatarArt() {
 }
 
 void ThroughDevice(benchmark::State& state, const std::string& text, bool avatar) {
-  fakes::FakeClock clock;
-  fakes::FakeKeyboard keyboard;
-  fakes::RecordingScreen screen;
-  DiscardLink link;
-  host::ScopedHost<host::Clock> g1(clock);
-  host::ScopedHost<host::Keyboard> g2(keyboard);
-  host::ScopedHost<host::Screen> g3(screen);
-  host::ScopedLink g4(link);
+  fakes::FakeHost<DiscardLink> fake;
+  DiscardLink& link = fake.link;
   ResetKit();
   ExitInfo.SetStatusPage(10);
   Session.KitActive = true;

@@ -86,15 +86,7 @@ inline double GrepSeconds(const std::string& text, const fs::path& file) {
 // A live door session on fakes, ready for the door's screens, on the user
 // base at location (VOK_USER.CFG's line 1: a directory holding USERS.BBS,
 // or another board's base).
-struct DoorRig {
-  fakes::FakeClock clock;
-  fakes::FakeKeyboard keyboard;
-  fakes::RecordingScreen screen;
-  DiscardLink link;
-  host::ScopedHost<host::Clock> g1{clock};
-  host::ScopedHost<host::Keyboard> g2{keyboard};
-  host::ScopedHost<host::Screen> g3{screen};
-  host::ScopedLink g4{link};
+struct DoorRig : fakes::FakeHost<DiscardLink> {
   double openSeconds = 0;  // OpenUserFile: the base counted (and learnt)
 
   explicit DoorRig(const fs::path& location) {

@@ -101,16 +101,7 @@ class NullBuf final : public std::streambuf {
 };
 
 // The fakes, installed for the whole run of the target.
-struct Host {
-  fakes::FakeClock clock;
-  fakes::FakeKeyboard keyboard;
-  fakes::RecordingScreen screen;
-  FuzzLink link;
-  host::ScopedHost<host::Clock> g1{clock};
-  host::ScopedHost<host::Keyboard> g2{keyboard};
-  host::ScopedHost<host::Screen> g3{screen};
-  host::ScopedLink g4{link};
-};
+using Host = fakes::FakeHost<FuzzLink>;
 
 inline Host& Fakes() {
   static Host* h = new Host;  // never destroyed: the kit may use it at exit

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/serial_driver.h"
 
 namespace fakes {
 
@@ -53,6 +54,21 @@ class RecordingScreen final : public host::Screen {
   void Present(const std::uint8_t*, int, int) override { ++presents; }
   void Beep() override { ++beeps; }
   bool Attached() const override { return false; }
+};
+
+// The fake clock, keyboard and screen and a serial driver of the caller's
+// choosing, installed for the object's lifetime (fixtures, fuzz targets and
+// benchmarks that run the kit without a real host).
+template <class LinkFake>
+struct FakeHost {
+  FakeClock clock;
+  FakeKeyboard keyboard;
+  RecordingScreen screen;
+  LinkFake link;
+  host::ScopedHost<host::Clock> clockGuard{clock};
+  host::ScopedHost<host::Keyboard> keyboardGuard{keyboard};
+  host::ScopedHost<host::Screen> screenGuard{screen};
+  host::ScopedLink linkGuard{link};
 };
 
 }  // namespace fakes
