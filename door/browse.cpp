@@ -120,10 +120,15 @@ void BrowseLoop() {
     for (;;) {
       if (DoorConfig.ListStyle == 1) AnimateSideBars();
       if (DoorConfig.ListStyle == 2) AnimateTitle();
-      if (DoorConfig.ListStyle == 1) DrawSideBars();
       char key = DoorReadKey();
+      // A cursor key comes as NUL and then its scan code: the bar answers the
+      // key once, for the scan code, rather than drawing itself unmoved first.
+      if (key == '\0' && DoorKeyPressed()) key = DoorReadKey();
       MoveBar(key);
       DrawBar();
+      // The side bars go back to rest after the answer to the key that ended
+      // their light, so that on a slow line the answer does not wait behind them.
+      if (DoorConfig.ListStyle == 1) DrawSideBars();
       Bar.LastAction = false;
       if (key == '\r' || key == 'i') break;
     }

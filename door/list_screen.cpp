@@ -66,6 +66,22 @@ void BarChar(int x, int y, std::uint8_t colour) {
   WriteText("\xb3");
 }
 
+// A frame's cells on both sides, a colour at a time (in the order the
+// colours first appear), so that each colour is sent once: on a slow line
+// a frame is a third shorter than cell by cell, and the same cells light.
+void DrawBarFrame(const BarFrame& f) {
+  bool drawn[4] = {};
+  for (int i = 0; i < f.count; ++i) {
+    if (drawn[i]) continue;
+    const std::uint8_t colour = f.cells[i].colour;
+    for (int x : {3, 61})
+      for (int j = i; j < f.count; ++j)
+        if (!drawn[j] && f.cells[j].colour == colour) BarChar(x, f.cells[j].row, colour);
+    for (int j = i; j < f.count; ++j)
+      if (f.cells[j].colour == colour) drawn[j] = true;
+  }
+}
+
 // Paces an animation to the caller's line. A frame is drawn only when the
 // line has taken what was sent before it: less than a frame still queued, by
 // the connection's count and by the line's speed. Otherwise the frame is
@@ -197,10 +213,7 @@ bool AnimateSideBars() {
     for (const BarFrame& f : kBarFrames) {
       if (!first && pacer.KeyBeforeNextFrame()) return true;
       first = false;
-      pacer.Frame([&f] {
-        for (int x : {3, 61})
-          for (int i = 0; i < f.count; ++i) BarChar(x, f.cells[i].row, f.cells[i].colour);
-      });
+      pacer.Frame([&f] { DrawBarFrame(f); });
       if (f.wait && DoorDelayUntilKey(60)) return true;
       for (int i = 0; i < f.checks; ++i)
         if (DoorKeyPressed()) return true;

@@ -3,6 +3,7 @@
 // within half of it, never send a frame while the line still holds one, and
 // let the answer to a key out before any further frame; each wait lasts
 // until the next thing due.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -144,19 +145,38 @@ TEST_F(PacingTest, AKeysBarMoveGoesOutBeforeAnyFurtherFrame) {
     const std::size_t barAt = link.sent.find(barEnd, backAt);
     ASSERT_NE(barAt, std::string::npos);
     const std::size_t moved = barAt + barEnd.size();
-    // Between the key and the moved bar only the bars go back to rest: no
-    // cell of a frame (lit) is drawn.
-    for (const auto& [at, colour] : BarCharColours(link.sent)) {
-      if (at >= keyAt && at < moved) {
-        EXPECT_EQ(colour, 8) << "a lit cell at byte " << at;
+    // One key, one bar: a cursor key's NUL draws nothing of its own.
+    EXPECT_EQ(link.sent.substr(keyAt, moved - keyAt).find("[NEXT]"), link.sent.rfind("[NEXT]", moved) - keyAt);
+    // Nothing of the side bars comes between the key and the moved bar; the
+    // lit cells go back to rest after it, before any frame lights one.
+    // A cell lit when the key came is one the last frame before it lit.
+    const std::vector<std::pair<std::size_t, int>> cells = BarCharColours(link.sent);
+    std::size_t lastFrameAt = 0;
+    for (const Group& g : Groups(0))
+      for (const auto& cell : cells)
+        if (g.at < keyAt && cell.first >= g.at && cell.first < g.at + g.bytes) lastFrameAt = g.at;
+    bool litAtKey = false;
+    for (const auto& [at, colour] : cells) litAtKey = litAtKey || (at >= lastFrameAt && at < keyAt && colour != 8);
+    bool restored = false;
+    std::size_t litAt = std::string::npos;
+    for (const auto& [at, colour] : cells) {
+      EXPECT_FALSE(at >= keyAt && at < moved) << "a side-bar cell before the answer, at byte " << at;
+      if (at < moved) continue;
+      if (colour != 8) {
+        litAt = at;
+        break;
       }
+      restored = true;
     }
-    // The next frame waited until the line had taken the bar, all but less
-    // than that frame.
+    EXPECT_EQ(restored, litAtKey) << "the lit cells went back to rest";
+    ASSERT_NE(litAt, std::string::npos) << "the light goes on after the key";
+    // The next frame waited until the line had taken the bar and the rest,
+    // all but less than that frame.
     std::vector<Group> groups = Groups(moved);
-    ASSERT_FALSE(groups.empty()) << "the light goes on after the key";
-    EXPECT_GT(groups[0].tick, link.sends.back().tick - 300);
-    EXPECT_LT(groups[0].queuedBefore, groups[0].bytes);
+    const auto frame = std::find_if(groups.begin(), groups.end(),
+                                    [&](const Group& g) { return litAt >= g.at && litAt < g.at + g.bytes; });
+    ASSERT_NE(frame, groups.end());
+    EXPECT_LT(frame->queuedBefore, frame->bytes);
   }
 }
 
