@@ -14,7 +14,8 @@
 // exit. Medians of several runs after one warming run, the files in the page
 // cache for all.
 //
-//   board_search_bench [RUNS]        Markdown for BENCHMARKS.md on standard output
+//   board_search_bench [RUNS [FILE...]]  Markdown for BENCHMARKS.md on standard output;
+//                                    with FILEs (user.tab, users.tsv, ...) only those bases
 //   board_search_bench --write DIR   only writes the bases into DIR (to look at, or profile)
 #include <sqlite3.h>
 
@@ -236,7 +237,9 @@ int main(int argc, char** argv) {
   static std::ostream out(std::cout.rdbuf());  // std::cout is the door's
   const std::string miss = "Zebra", last = Name(kUsers - 1);
   std::vector<Result> results;
+  const std::vector<std::string> only(argv + std::min(argc, 2), argv + argc);
   for (const Base& b : kBases) {
+    if (!only.empty() && std::find(only.begin(), only.end(), b.file) == only.end()) continue;
     const fs::path file = work / b.file;
     b.write(file);
     std::vector<double> open, search, find, refMiss, refLast;
