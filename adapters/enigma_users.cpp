@@ -281,6 +281,7 @@ int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, in
     return 0;
   }
   Sqlite()->reset(q);
+  const HeldLocalZone zone;
   for (int k = 0; k < count; ++k) {
     std::uint8_t* rec = dest + static_cast<std::size_t>(k) * kUserRecordSize;
     std::memset(rec, 0, kUserRecordSize);

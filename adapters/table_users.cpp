@@ -28,27 +28,32 @@ struct RowFields {
   std::array<std::string_view, kTableColumns> f{};
   RowFields(std::string_view row, const TableLayout& layout) {
     if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    // One pass over the bytes up to the last column read: the fields are
+    // short, so a byte loop beats a search call per field.
     const std::size_t positions = layout.columnAt.size();
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < positions && at <= row.size(); ++i) {
-      const std::size_t tab = row.find('\t', at);
-      const std::size_t end = tab == std::string_view::npos ? row.size() : tab;
-      const TableColumn c = layout.columnAt[i];
-      if (c != TableColumn::kCount) f[static_cast<std::size_t>(c)] = row.substr(at, end - at);
-      if (tab == std::string_view::npos) break;
-      at = end + 1;
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    const char* start = p;
+    std::size_t i = 0;
+    for (; i < positions; ++p) {
+      if (p != end && *p != '\t') continue;
+      const TableColumn c = layout.columnAt[i++];
+      if (c != TableColumn::kCount) f[static_cast<std::size_t>(c)] = std::string_view(start, static_cast<std::size_t>(p - start));
+      if (p == end) break;
+      start = p + 1;
     }
   }
   std::string_view operator[](TableColumn c) const { return f[static_cast<std::size_t>(c)]; }
 };
 
-// A text field in CP437: ASCII as it is, UTF-8 decoded, anything else
-// taken as CP437 already.
-std::string Text(std::string_view v) {
+// A text field in CP437: ASCII as it is, UTF-8 decoded (into decoded),
+// anything else taken as CP437 already.
+std::string_view Text(std::string_view v, std::string& decoded) {
   bool ascii = true;
   for (char c : v) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii || !IsUtf8(v)) return std::string(v);
-  return Utf8ToCp437(v);
+  if (ascii || !IsUtf8(v)) return v;
+  decoded = Utf8ToCp437(v);
+  return decoded;
 }
 
 std::int64_t Number(std::string_view v) { return DecimalValue(Trimmed(v)); }
@@ -134,13 +139,14 @@ bool TableRowListed(std::string_view row, const TableLayout& layout) {
 void TableRowToUser(std::string_view row, const TableLayout& layout, UserView u) {
   using C = TableColumn;
   const RowFields f(row, layout);
-  SetNames(u, Text(Trimmed(f[C::kName])), Text(Trimmed(f[C::kHandle])));
-  u.SetLocation(Text(f[C::kLocation]));
-  u.SetVoicePhone(Text(f[C::kVoicePhone]));
-  u.SetDataPhone(Text(f[C::kDataPhone]));
-  u.SetAddress1(Text(f[C::kAddress1]));
-  u.SetAddress2(Text(f[C::kAddress2]));
-  u.SetAddress3(Text(f[C::kAddress3]));
+  std::string name, handle, decoded;
+  SetNames(u, Text(Trimmed(f[C::kName]), name), Text(Trimmed(f[C::kHandle]), handle));
+  u.SetLocation(Text(f[C::kLocation], decoded));
+  u.SetVoicePhone(Text(f[C::kVoicePhone], decoded));
+  u.SetDataPhone(Text(f[C::kDataPhone], decoded));
+  u.SetAddress1(Text(f[C::kAddress1], decoded));
+  u.SetAddress2(Text(f[C::kAddress2], decoded));
+  u.SetAddress3(Text(f[C::kAddress3], decoded));
   u.SetSex(SexByte(f[C::kSex]));
   u.SetBirthDate(TableDate(f[C::kBirthDate]));
   IsoStamp s;

@@ -71,7 +71,29 @@ void ResetLocalTimeCache() { LocalTimeCache = LocalTimeCacheState{}; }
 
 namespace {
 
+// The days found are kept only while TZ stays as it was when they were.
+void CheckZone() {
+  LocalTimeCacheState& cache = LocalTimeCache;
+  const char* tz = std::getenv("TZ");
+  const std::string_view zone = tz ? tz : "";
+  if (cache.known && zone == cache.zone) return;
+  const int held = cache.held;
+  ResetLocalTimeCache();
+  cache.zone = zone;
+  cache.known = true;
+  cache.held = held;
+}
+
 }  // namespace
+
+HeldLocalZone::HeldLocalZone() {
+  if (LocalTimeCache.held == 0) CheckZone();
+  ++LocalTimeCache.held;
+}
+
+HeldLocalZone::~HeldLocalZone() {
+  if (LocalTimeCache.held > 0) --LocalTimeCache.held;
+}
 
 CivilTime CivilOf(std::int64_t seconds) {
   std::int64_t days = seconds / 86400, rest = seconds % 86400;
@@ -112,14 +134,8 @@ bool LocalTimeOf(std::int64_t unixSeconds, CivilTime& out) {
   if (unixSeconds < kFirst || unixSeconds > kLast) return false;
   // A UTC day whose first and last second have one offset has it all day
   // (zones change their offset at most once a day): kept, per zone setting.
-  const char* tz = std::getenv("TZ");
-  const std::string_view zone = tz ? tz : "";
+  if (LocalTimeCache.held == 0) CheckZone();
   LocalTimeCacheState& cache = LocalTimeCache;
-  if (!cache.known || zone != cache.zone) {
-    ResetLocalTimeCache();
-    cache.zone = zone;
-    cache.known = true;
-  }
   const std::int64_t day = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
   LocalTimeCacheState::Day& slot = cache.days[static_cast<std::size_t>(day & (LocalTimeCacheState::kDays - 1))];
   if (!slot.valid || slot.day != day) {

@@ -46,6 +46,7 @@ struct LocalTimeCacheState {
     long offset = 0;       // seconds east of UTC, all that day
   };
   bool known = false;
+  int held = 0;       // HeldLocalZones alive: while any is, TZ is not looked at again
   std::string zone;  // TZ as it was when the days were found
   std::array<Day, kDays> days{};
 };
@@ -53,6 +54,15 @@ struct LocalTimeCacheState {
 extern LocalTimeCacheState LocalTimeCache;
 
 void ResetLocalTimeCache();
+
+// While one lives, LocalTimeOf takes the zone as TZ was when it was made:
+// one look at the environment for a block of records, not one a date.
+struct HeldLocalZone {
+  HeldLocalZone();
+  ~HeldLocalZone();
+  HeldLocalZone(const HeldLocalZone&) = delete;
+  HeldLocalZone& operator=(const HeldLocalZone&) = delete;
+};
 
 // A date, optionally with a time and a zone, in the ISO forms boards write:
 // "YYYY-MM-DD", then "T" or a blank and "hh:mm", ":ss", ".fff", then "Z" or

@@ -238,6 +238,7 @@ bool OpenFileSource() {
 }
 
 int ReadSpans(std::int32_t first, int count, std::uint8_t* dest) {
+  const HeldLocalZone zone;
   const auto& spans = UserSource.spans;
   const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, static_cast<std::int64_t>(spans.size()));
   int filled = 0;

@@ -67,6 +67,25 @@ TEST(UserFieldsTest, MomentsInUtcAreShownInLocalTime) {
     EXPECT_EQ(r.View().LastCallDate().str(), c.date);
     EXPECT_EQ(r.View().LastCallTime().str(), c.time);
   }
+  {
+    // The zone is looked at once a block of records: a change between
+    // blocks is seen, the days found in the old zone are forgotten.
+    IsoStamp s;
+    ASSERT_TRUE(ParseIsoStamp("20261224T211500Z", s));
+    UserRecord first, next;
+    {
+      user_bases::ScopedTimeZone utc("UTC");
+      const HeldLocalZone block;
+      SetLastCallStamp(first.View(), s);
+    }
+    {
+      user_bases::ScopedTimeZone est("EST5");
+      const HeldLocalZone block;
+      SetLastCallStamp(next.View(), s);
+    }
+    EXPECT_EQ(first.View().LastCallTime().str(), "21:15");
+    EXPECT_EQ(next.View().LastCallTime().str(), "16:15");
+  }
   for (const char* bad : {"", "2026-13-01", "2026-12-24T25:00", "2026-12-24Tx", "20261224T2115", "2026-12-24T10:00+2"}) {
     SCOPED_TRACE(bad);
     IsoStamp s;
