@@ -119,7 +119,7 @@ note ""
 run door_bench startup $((runs * 4 + 1))
 
 section "8. Search on other boards' user bases at scale"
-note "The door's \`SearchList\` and \`FindExact\` walk, as in section 4, on 32,767 users of each kind of"
+note "The door's \`SearchList\` and \`FindExact\` walk, as in section 6, on 32,767 users of each kind of"
 note "user base the board adapters read, written in each board's layout (Synchronet user.tab and user.dat,"
 note "Mystic users.dat, a plain table, an ENiGMA SQLite database with the properties its users have),"
 note "against \`grep -c\` for the same text on the same file, and for ENiGMA the \`sqlite3\` command-line"
