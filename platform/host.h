@@ -137,6 +137,10 @@ class Clock {
     std::uint32_t now = Ticks();
     return tick > now ? (tick - now) * kTickMs : 0;
   }
+  // The tick count with the part of the tick under way, for timing what a
+  // line at its speed carries (a tick is 79 bytes at 14400 baud). The
+  // default counts whole ticks.
+  virtual double TickTime() { return Ticks(); }
 };
 
 constexpr unsigned kWaitForever = ~0u;  // WaitForInput without a time limit

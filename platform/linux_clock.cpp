@@ -158,6 +158,11 @@ class LinuxClockImpl final : public Clock {
     if (watches.wakeRead >= 0 && (r < 0 || (r > 0 && (p[0].revents & POLLIN)))) DrainWakePipe();
   }
 
+  double TickTime() override {
+    const double elapsed = MonotonicSeconds() - start_;
+    return elapsed > 0 ? elapsed * rate_ + 1 : 1;
+  }
+
   unsigned MsUntilTick(std::uint32_t tick) override {
     // Tick t begins (t - 1) / rate seconds after the start; a millisecond
     // more, so that the wait never ends just before it.

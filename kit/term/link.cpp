@@ -27,7 +27,7 @@ void NoteSent(std::size_t n) {
   RemoteLink.bytesSent += static_cast<std::uint32_t>(n);
   const std::uint32_t rate = LineBytesPerSecond();
   if (rate == 0) return;
-  const double now = host::CurrentClock().Ticks();
+  const double now = host::CurrentClock().TickTime();
   RemoteLink.lineFreeTick = std::max(now, RemoteLink.lineFreeTick) + static_cast<double>(n) * kTicksPerSecond / rate;
 }
 }  // namespace
@@ -89,7 +89,7 @@ void WaitOutputSent() {
 void PurgeOutput() {
   if (NoPort()) return;
   host::CurrentLink().Purge(RemoteLink.FossilPort);
-  RemoteLink.lineFreeTick = std::min(RemoteLink.lineFreeTick, static_cast<double>(host::CurrentClock().Ticks()));
+  RemoteLink.lineFreeTick = std::min(RemoteLink.lineFreeTick, host::CurrentClock().TickTime());
   if (ModemRa.BreakOnPurge() != 0) {
     host::CurrentLink().Break(RemoteLink.FossilPort, true);
     console::Delay(250);
@@ -121,7 +121,7 @@ std::uint32_t LineBytesPerSecond() {
 std::size_t LineBacklog() {
   const std::uint32_t rate = LineBytesPerSecond();
   if (rate == 0) return 0;
-  const double left = RemoteLink.lineFreeTick - host::CurrentClock().Ticks();
+  const double left = RemoteLink.lineFreeTick - host::CurrentClock().TickTime();
   return left > 0 ? static_cast<std::size_t>(std::ceil(left * rate / kTicksPerSecond)) : 0;
 }
 
