@@ -28,6 +28,8 @@
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -94,6 +96,7 @@ struct LinkPort {
   bool rawSet = false;            // savedTermios is to be put back
   termios savedTermios{};
   int savedOutFlags = -1;         // file status flags to put back, -1 for none
+  bool noDelaySet = false;        // TCP_NODELAY was off and is to be put back
   std::int64_t stallMs = kDefaultStallSeconds * 1000;
 
   bool lost = false;              // the caller is gone for good
@@ -417,6 +420,9 @@ void RestoreTerminal(LinkPort& p) {
   p.rawSet = false;
   if (p.savedOutFlags != -1) ::fcntl(p.out, F_SETFL, p.savedOutFlags);
   p.savedOutFlags = -1;
+  const int off = 0;
+  if (p.noDelaySet) ::setsockopt(p.out, IPPROTO_TCP, TCP_NODELAY, &off, sizeof off);
+  p.noDelaySet = false;
 }
 
 // At exit the terminals are given back as they were found.
@@ -521,6 +527,16 @@ void SetUpConnection(LinkPort& p) {
     p.modemLines = ::ioctl(p.in, TIOCMGET, &bits) == 0;
     if (p.modemLines) p.cd = (bits & TIOCM_CD) != 0;
     p.deviceRate = BitsPerSecond(::cfgetospeed(&p.savedTermios));
+  }
+  // Output leaves in whole blocks and before every wait, so TCP's own
+  // holding back of small segments only delays the answer to a key (by up
+  // to the peer's delayed acknowledgement) and is turned off while the door
+  // runs; a socket that is not TCP refuses the option.
+  int noDelay = 1;
+  socklen_t len = sizeof noDelay;
+  if (p.outSocket && ::getsockopt(p.out, IPPROTO_TCP, TCP_NODELAY, &noDelay, &len) == 0 && noDelay == 0) {
+    const int on = 1;
+    p.noDelaySet = ::setsockopt(p.out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
   }
   if (!p.outSocket && !p.ownsFd) {
     int fl = ::fcntl(p.out, F_GETFL);

@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -496,6 +497,38 @@ TEST_F(LinkTest, TcpConnectsBackToTheWaitingBoard) {
   close(listener);
   EnvGuard nobody("FOSSIL_COM1", "tcp:" + std::to_string(port));
   EXPECT_NE(link.Init(0), kFossilSignature);
+}
+
+// The board's TCP socket, handed over as fd:N: small writes leave at once
+// while the door has it (an answer to a key is not held back behind the
+// acknowledgement of the frame before it), and it is given back as it was.
+TEST_F(LinkTest, ABoardsTcpSocketSendsAtOnceWhileOpenAndIsGivenBackAsItWas) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ours = accept(listener, nullptr, nullptr);
+  ASSERT_GE(ours, 0);
+  const auto noDelay = [&] {
+    int v = -1;
+    socklen_t n = sizeof v;
+    EXPECT_EQ(getsockopt(ours, IPPROTO_TCP, TCP_NODELAY, &v, &n), 0);
+    return v != 0;
+  };
+  ASSERT_FALSE(noDelay());
+  EnvGuard g("FOSSIL_COM1", "fd:" + std::to_string(ours));
+  ASSERT_EQ(link.Init(0), kFossilSignature);
+  EXPECT_TRUE(noDelay());
+  link.Deinit(0);
+  EXPECT_FALSE(noDelay());
+  close(listener);
 }
 
 TEST_F(LinkTest, SettingsThatNameNothingUsableFailInit) {
