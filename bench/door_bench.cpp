@@ -9,6 +9,13 @@
 //                                    in ANSI and in AVATAR, and the cursor moves
 //                                    and colour changes that could be shorter
 //                                    (DOOR_BENCH_STREAMS=DIR keeps both streams)
+//   door_bench latency [FIRST SECOND [MORE]]
+//                                    key to visible at modem speeds: a cursor
+//                                    key FIRST s after the bar, one SECOND s
+//                                    later, then MORE (24) spread over the
+//                                    animations' cycles
+//   door_bench frame [RUNS]          exec to the bar with a 1 MB ANSI frame,
+//                                    against libvterm on the same art
 //
 // Each run gets a fresh board from make_board (beside this program, like
 // vok_user and its display files) in a scratch directory. A caller is a
@@ -530,9 +537,13 @@ struct LineReader {
   double tokens = 0, last = 0;
   double barAt = 0;        // when the bar menu had arrived
   struct Key {
+    const char* bytes;    // the cursor key sent
+    const char* movedTo;  // what the moved bar shows once it has arrived
+    double gap;           // seconds from the answer before (the bar, for the first) to sending it
     double sentAt = 0, latency = -1;
     std::size_t mark = 0, queued = 0;
-  } keys[2];
+  };
+  std::vector<Key> keys;
   void Read(double now) {
     tokens = std::min(tokens + rate * (now - last), rate * 0.01 + 1);
     last = now;
@@ -547,9 +558,23 @@ struct LineReader {
 
 // The newly selected entry of the moved bar: white, with the colour change
 // that follows it (the unchanged bar has none there).
-const char* const kMovedTo[2] = {" [BACK]\x1b", " [END]\x1b"};
+constexpr const char* kMovedToBack = " [BACK]\x1b";
+constexpr const char* kMovedToEnd = " [END]\x1b";
 
-int Latency(double firstKey, double secondKey) {
+// Right, then right again after the given gaps; then more keys, left and
+// right in turn (BACK, END, BACK, ...), each some 0.6 to 1.8 s after the
+// answer before, spread so that they come at every point of the
+// animations' cycles.
+std::vector<LineReader::Key> KeyPlan(double firstKey, double secondKey, int more) {
+  std::vector<LineReader::Key> keys = {{"\x1b[C", kMovedToBack, firstKey}, {"\x1b[C", kMovedToEnd, secondKey}};
+  for (int i = 0; i < more; ++i) {
+    const double gap = 0.6 + std::fmod(i * 0.6180339887, 1.0) * 1.2;
+    keys.push_back(i % 2 == 0 ? LineReader::Key{"\x1b[D", kMovedToBack, gap} : LineReader::Key{"\x1b[C", kMovedToEnd, gap});
+  }
+  return keys;
+}
+
+int Latency(double firstKey, double secondKey, int more) {
   const fs::path users = B.work / "users1000";
   if (!fs::exists(users / "USERS.BBS")) WriteUsers(users, 1000);
   struct Case {
@@ -570,9 +595,9 @@ int Latency(double firstKey, double secondKey) {
     c.r.door = Launch(s);
     c.r.rate = c.baud / 10.0;
     c.r.last = Now();
+    c.r.keys = KeyPlan(firstKey, secondKey, more);
   }
-  const std::string right = "\x1b[C";
-  const double start = Now(), limit = 60 + firstKey + secondKey;
+  const double start = Now(), limit = 60 + firstKey + secondKey + 3.0 * more;
   for (;;) {
     const double now = Now();
     bool done = true;
@@ -580,49 +605,75 @@ int Latency(double firstKey, double secondKey) {
       LineReader& r = c.r;
       r.Read(now);
       if (r.barAt == 0 && r.door.received.find(kBarRest) != std::string::npos) r.barAt = now;
-      for (int k = 0; k < 2; ++k) {
+      for (std::size_t k = 0; k < r.keys.size(); ++k) {
         LineReader::Key& key = r.keys[k];
-        const double due = k == 0 ? r.barAt + firstKey : r.keys[0].sentAt + secondKey;
-        if (key.sentAt == 0 && r.barAt > 0 && (k == 0 || r.keys[0].latency >= 0) && now >= due) {
+        const LineReader::Key* before = k == 0 ? nullptr : &r.keys[k - 1];
+        if (key.sentAt == 0 && r.barAt > 0 && (!before || before->latency >= 0)) {
+          // The first key counts from the bar, the second from the first
+          // one's sending, the others from the answer before them.
+          const double from = !before ? r.barAt : k == 1 ? before->sentAt : before->sentAt + before->latency;
+          if (now < from + key.gap) break;
           key.queued = QueuedAhead(r.door);
           key.mark = r.door.received.size();
-          if (write(r.door.sock, right.data(), right.size()) != static_cast<ssize_t>(right.size())) Fail("caller write");
+          const std::size_t n = std::strlen(key.bytes);
+          if (write(r.door.sock, key.bytes, n) != static_cast<ssize_t>(n)) Fail("caller write");
           key.sentAt = now;
         }
-        if (key.sentAt > 0 && key.latency < 0 && r.door.received.find(kMovedTo[k], key.mark) != std::string::npos)
+        if (key.sentAt > 0 && key.latency < 0 && r.door.received.find(key.movedTo, key.mark) != std::string::npos)
           key.latency = now - key.sentAt;
+        if (key.latency < 0) break;
       }
-      if (r.keys[1].latency < 0) done = false;
+      if (r.keys.back().latency < 0) done = false;
     }
     if (done || now - start > limit) break;
     usleep(1000);
   }
-  std::printf("| Line | Connection | List style | Key 1: latency | bytes queued ahead | Key 2: latency | bytes queued ahead | Target |\n");
-  std::printf("|---|---|---|---|---|---|---|---|\n");
+  std::printf("| Line | Connection | List style | Key 1: latency | bytes queued ahead | Key 2: latency | bytes queued "
+              "ahead | %d more keys: median | slowest, bytes queued ahead | Target (every key) |\n",
+              more);
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   bool ok = true;
+  auto seconds = [](double latency) {
+    char b[32];
+    if (latency < 1) std::snprintf(b, sizeof b, "%.0f ms", latency * 1000);
+    else std::snprintf(b, sizeof b, "%.2f s", latency);
+    return std::string(b);
+  };
   for (Case& c : cases) {
-    auto cell = [](const LineReader::Key& k) {
-      char b[32];
-      if (k.latency < 0) std::snprintf(b, sizeof b, "%s", k.sentAt > 0 ? "**no answer**" : "not sent");
-      else if (k.latency < 1) std::snprintf(b, sizeof b, "%.0f ms", k.latency * 1000);
-      else std::snprintf(b, sizeof b, "%.2f s", k.latency);
-      return std::string(b);
+    auto cell = [&](const LineReader::Key& k) {
+      if (k.latency < 0) return std::string(k.sentAt > 0 ? "**no answer**" : "not sent");
+      return seconds(k.latency);
     };
     const double target = c.baud == 2400 ? 0.5 : c.baud == 14400 ? 0.05 : 0;
-    const double worst = std::max(c.r.keys[0].latency, c.r.keys[1].latency);
-    const bool met = c.r.keys[0].latency >= 0 && c.r.keys[1].latency >= 0 && (target == 0 || worst <= target);
+    const std::vector<LineReader::Key>& keys = c.r.keys;
+    bool answered = true;
+    double worst = 0;
+    std::vector<double> later;
+    const LineReader::Key* slowest = nullptr;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      answered = answered && keys[k].latency >= 0;
+      worst = std::max(worst, keys[k].latency);
+      if (k < 2) continue;
+      if (keys[k].latency >= 0) later.push_back(keys[k].latency);
+      if (!slowest || keys[k].latency > slowest->latency) slowest = &keys[k];
+    }
+    const bool met = answered && (target == 0 || worst <= target);
     if (target > 0) ok = ok && met;
     char t[40] = "-";
     if (target > 0) std::snprintf(t, sizeof t, "<= %s%s", target >= 0.5 ? "0.5 s" : "50 ms", met ? "" : " **missed**");
-    std::printf("| %d baud | %s | %d | %s | %zu | %s | %zu | %s |\n", c.baud, c.tcp ? "loopback TCP" : "socket pair",
-                c.style, cell(c.r.keys[0]).c_str(), c.r.keys[0].queued, cell(c.r.keys[1]).c_str(), c.r.keys[1].queued,
-                t);
+    const std::string median = later.empty() ? "-" : seconds(Median(later));
+    const std::string slow = slowest ? cell(*slowest) + ", " + std::to_string(slowest->queued) : "-";
+    std::printf("| %d baud | %s | %d | %s | %zu | %s | %zu | %s | %s | %s |\n", c.baud,
+                c.tcp ? "loopback TCP" : "socket pair", c.style, cell(keys[0]).c_str(), keys[0].queued,
+                cell(keys[1]).c_str(), keys[1].queued, median.c_str(), slow.c_str(), t);
   }
-  std::printf("\nThe right cursor key (ESC [ C) %.0f s after the bar menu had arrived and again %.0f s after the first "
-              "answer; latency is from sending the key until the newly selected entry of the moved bar had been read "
-              "at the line's speed (baud / 10 bytes a second). Bytes queued ahead: what the caller had not read when "
-              "the key was sent (the socket's unread bytes, on TCP also the door's unacknowledged ones).\n",
-              firstKey, secondKey);
+  std::printf("\nThe right cursor key (ESC [ C) %.0f s after the bar menu had arrived and again %.0f s after the first; "
+              "then %d more, left and right in turn, each 0.6 to 1.8 s after the answer before, so that they come at "
+              "every point of the animations' cycles. Latency is from sending the key until the newly selected entry "
+              "of the moved bar had been read at the line's speed (baud / 10 bytes a second). Bytes queued ahead: what "
+              "the caller had not read when the key was sent (the socket's unread bytes, on TCP also the door's "
+              "unacknowledged ones, which the peer may already hold).\n",
+              firstKey, secondKey, more);
   for (Case& c : cases) Stop(c.r.door);
   return ok ? 0 : 1;
 }
@@ -1132,7 +1183,7 @@ int Bytes() {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: door_bench idle SECONDS [RUNS] | startup [RUNS] | bytes | latency [FIRST SECOND] | "
+                 "usage: door_bench idle SECONDS [RUNS] | startup [RUNS] | bytes | latency [FIRST SECOND [MORE]] | "
                  "frame [RUNS]\n");
     return 2;
   }
@@ -1149,7 +1200,8 @@ int main(int argc, char** argv) {
   else if (cmd == "startup") rc = Startup(argc > 2 ? std::atoi(argv[2]) : 21);
   else if (cmd == "bytes") rc = Bytes();
   else if (cmd == "frame") rc = BigFrame(argc > 2 ? std::atoi(argv[2]) : 7);
-  else if (cmd == "latency") rc = Latency(argc > 2 ? std::atof(argv[2]) : 10, argc > 3 ? std::atof(argv[3]) : 30);
+  else if (cmd == "latency")
+    rc = Latency(argc > 2 ? std::atof(argv[2]) : 10, argc > 3 ? std::atof(argv[3]) : 30, argc > 4 ? std::atoi(argv[4]) : 24);
   else std::fprintf(stderr, "unknown benchmark %s\n", cmd.c_str());
   Cleanup();
   return rc;
