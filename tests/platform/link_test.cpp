@@ -459,18 +459,25 @@ TEST_F(LinkTest, Utf8OverTelnet) {
   EXPECT_EQ(ReadFor(peer, 50), "\u00a0\u2502");
 }
 
-// A board that waits for the door to connect back: the driver connects to
-// it and speaks raw on the connection; a port nobody listens on fails Init.
-TEST_F(LinkTest, TcpConnectsBackToTheWaitingBoard) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A TCP listener on a free loopback port: its descriptor and address.
+void ListenOnLoopback(int& listener, sockaddr_in& a) {
+  listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(listener, 0);
-  sockaddr_in a{};
+  a = sockaddr_in{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(listen(listener, 1), 0);
   socklen_t len = sizeof a;
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+}
+
+// A board that waits for the door to connect back: the driver connects to
+// it and speaks raw on the connection; a port nobody listens on fails Init.
+TEST_F(LinkTest, TcpConnectsBackToTheWaitingBoard) {
+  int listener = -1;
+  sockaddr_in a{};
+  ASSERT_NO_FATAL_FAILURE(ListenOnLoopback(listener, a));
   const int port = ntohs(a.sin_port);
   {
     EnvGuard g("FOSSIL_COM1", "tcp:" + std::to_string(port));
@@ -503,15 +510,9 @@ TEST_F(LinkTest, TcpConnectsBackToTheWaitingBoard) {
 // while the door has it (an answer to a key is not held back behind the
 // acknowledgement of the frame before it), and it is given back as it was.
 TEST_F(LinkTest, ABoardsTcpSocketSendsAtOnceWhileOpenAndIsGivenBackAsItWas) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
+  int listener = -1;
   sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  ASSERT_NO_FATAL_FAILURE(ListenOnLoopback(listener, a));
   peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ours = accept(listener, nullptr, nullptr);
