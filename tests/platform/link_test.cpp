@@ -117,6 +117,21 @@ class LinkTest : public ::testing::Test {
     link.Send(0, reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
   }
 
+  // Small socket buffers both ways, so that a peer that does not read is
+  // full after a few kilobytes.
+  void ShrinkSocketBuffers() {
+    int small = 4096;
+    setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  }
+
+  // Seconds until the driver has taken s (sent, or given up on it).
+  double SecondsToSend(const std::string& s) {
+    const double t0 = Seconds();
+    Send(s);
+    return Seconds() - t0;
+  }
+
   // Every byte the driver holds or can read now. Between waits the driver
   // looks at the connection only when something tells it to, so this first
   // waits as the kit does before it polls again (at once when input is
@@ -216,12 +231,8 @@ TEST_F(LinkTest, PurgeDiscardsUnsentOutput) {
 TEST_F(LinkTest, APeerThatStopsReadingCostsTheCarrierNotTheProgram) {
   EnvGuard quick("FOSSIL_STALL_SECONDS", "1");
   OpenSocket();
-  int small = 4096;
-  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  double t0 = Seconds();
-  Send(std::string(4 << 20, 'z'));
-  double took = Seconds() - t0;
+  ShrinkSocketBuffers();
+  double took = SecondsToSend(std::string(4 << 20, 'z'));
   EXPECT_GE(took, 0.9);
   EXPECT_LT(took, 5.0);
   std::uint16_t s = link.Status(0);
@@ -232,9 +243,7 @@ TEST_F(LinkTest, APeerThatStopsReadingCostsTheCarrierNotTheProgram) {
 TEST_F(LinkTest, WaitingForOutputToLeaveEndsWhenThePeerStalls) {
   EnvGuard quick("FOSSIL_STALL_SECONDS", "1");
   OpenSocket();
-  int small = 4096;
-  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ShrinkSocketBuffers();
   Send(std::string(200000, 'z'));  // the peer's buffers are full, the driver's too
   double t0 = Seconds();
   int calls = 0;
@@ -248,9 +257,7 @@ TEST_F(LinkTest, ALongStallBoundWaitsForASlowPeer) {
   // More milliseconds than 32 bits hold.
   EnvGuard patient("FOSSIL_STALL_SECONDS", "999999999");
   OpenSocket();
-  int small = 4096;
-  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ShrinkSocketBuffers();
   const std::string big(100000, 'w');
   pid_t pid = fork();
   if (pid == 0) {  // the peer: starts reading only after a pause
@@ -275,14 +282,10 @@ TEST_F(LinkTest, ALongStallBoundWaitsForASlowPeer) {
 TEST_F(LinkTest, OnceTheSessionEndsOutputWaitsEndByOneDeadline) {
   EnvGuard patient("FOSSIL_STALL_SECONDS", "3600");
   OpenSocket();
-  int small = 4096;
-  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ShrinkSocketBuffers();
   host::EndOutputWithin(300);
   host::EndOutputWithin(100000);  // a later call never moves the deadline back
-  double t0 = Seconds();
-  Send(std::string(1 << 20, 'z'));
-  double took = Seconds() - t0;
+  double took = SecondsToSend(std::string(1 << 20, 'z'));
   EXPECT_GE(took, 0.25);
   EXPECT_LT(took, 3.0);
   std::uint16_t s = link.Status(0);
@@ -290,7 +293,7 @@ TEST_F(LinkTest, OnceTheSessionEndsOutputWaitsEndByOneDeadline) {
   EXPECT_TRUE(s & st::kOutputEmpty);
   Send("dropped too");
   EXPECT_TRUE(link.Status(0) & st::kOutputEmpty);
-  t0 = Seconds();
+  const double t0 = Seconds();
   link.Deinit(0);
   EXPECT_LT(Seconds() - t0, 1.0);
 }
@@ -299,9 +302,7 @@ TEST_F(LinkTest, OnceTheSessionEndsOutputWaitsEndByOneDeadline) {
 TEST_F(LinkTest, ASignalThatEndsTheSessionEndsAWaitUnderWay) {
   EnvGuard patient("FOSSIL_STALL_SECONDS", "3600");
   OpenSocket();
-  int small = 4096;
-  setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ShrinkSocketBuffers();
   struct sigaction sa{}, old{};
   sa.sa_handler = [](int) { host::EndOutputWithin(200); };
   sigemptyset(&sa.sa_mask);
@@ -309,9 +310,7 @@ TEST_F(LinkTest, ASignalThatEndsTheSessionEndsAWaitUnderWay) {
   itimerval timer{};
   timer.it_value.tv_usec = 200000;
   ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
-  double t0 = Seconds();
-  Send(std::string(1 << 20, 'z'));
-  double took = Seconds() - t0;
+  double took = SecondsToSend(std::string(1 << 20, 'z'));
   sigaction(SIGALRM, &old, nullptr);
   EXPECT_GE(took, 0.35);
   EXPECT_LT(took, 3.0);
@@ -332,9 +331,7 @@ TEST_F(LinkTest, ATrickleBelowOnePercentOfTheLineRateIsAStall) {
     SCOPED_TRACE(c.what);
     OpenSocket();
     host::SetCallRate(0, c.rate);
-    int small = 4096;
-    setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ShrinkSocketBuffers();
     pid_t pid = fork();
     if (pid == 0) {  // the trickle: 2 KB every 100 ms for at most 8 seconds
       close(ours);

@@ -27,6 +27,28 @@ namespace {
 using host::MonitorConnection;
 using host::MonitorStep;
 
+// The address of a Unix socket at path (short enough to fit).
+sockaddr_un UnixAddress(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  return addr;
+}
+
+// A socket file at path whose server has gone: what a door that died leaves.
+bool LeaveDeadSocket(const std::string& path) {
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  const sockaddr_un addr = UnixAddress(path);
+  const bool bound = bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  close(s);
+  return bound;
+}
+
+bool MakeEmptyFile(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  return f != nullptr && std::fclose(f) == 0;
+}
+
 class MonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -273,21 +295,13 @@ TEST_F(MonitorTest, SocketIsOwnerOnlyAndGoneAfterStop) {
 
 TEST_F(MonitorTest, StartReplacesADeadDoorsSocketButNoOtherFile) {
   host::StopMonitorServer();
-  // A socket file whose door has gone.
-  int s = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, path.c_str());
-  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  close(s);
+  ASSERT_TRUE(LeaveDeadSocket(path));
   EXPECT_TRUE(host::StartMonitorServer(path));
   EXPECT_FALSE(host::StartMonitorServer(path));  // already serving
   host::StopMonitorServer();
 
   std::string plain = dir + "/plain";
-  FILE* f = std::fopen(plain.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
+  ASSERT_TRUE(MakeEmptyFile(plain));
   EXPECT_FALSE(host::StartMonitorServer(plain));
   EXPECT_EQ(access(plain.c_str(), F_OK), 0);
   EXPECT_FALSE(host::StartMonitorServer(dir + "/" + std::string(120, 'x')));  // too long
@@ -316,9 +330,7 @@ TEST_F(MonitorTest, StartNeverFollowsOrTakesOverWhatIsInItsPlace) {
   host::StopMonitorServer();
 
   std::string target = dir + "/target";
-  FILE* f = std::fopen(target.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
+  ASSERT_TRUE(MakeEmptyFile(target));
   ASSERT_EQ(chmod(target.c_str(), 0644), 0);
   std::string link = dir + "/link.sock";
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
@@ -336,12 +348,7 @@ TEST_F(MonitorTest, StartNeverFollowsOrTakesOverWhatIsInItsPlace) {
   EXPECT_NE(why.find("another file"), std::string::npos) << why;
 
   if (geteuid() == 0) {  // only root can give a socket to another user
-    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, path.c_str());
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    close(sock);
+    ASSERT_TRUE(LeaveDeadSocket(path));
     ASSERT_EQ(lchown(path.c_str(), 12345, 12345), 0);
     why.clear();
     EXPECT_FALSE(host::StartMonitorServer(path, &why));
@@ -426,10 +433,8 @@ TEST_F(MonitorTest, APeerOfAnotherUserIsRefused) {
   if (pid == 0) {
     if (setuid(65534) != 0) _exit(3);
     int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, path.c_str());
-    if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(2);
+    const sockaddr_un addr = UnixAddress(path);
+    if (connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) _exit(2);
     pollfd p{s, POLLIN, 0};
     if (poll(&p, 1, 3000) != 1) _exit(4);
     char b;
@@ -458,10 +463,8 @@ TEST_F(MonitorTest, TheToolRefusesASocketServedByAnotherUser) {
   if (pid == 0) {  // a socket of user nobody, posing as a door
     if (setuid(65534) != 0) _exit(3);
     int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, foreign.c_str());
-    if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 1) != 0 ||
+    const sockaddr_un addr = UnixAddress(foreign);
+    if (bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 1) != 0 ||
         chmod(foreign.c_str(), 0666) != 0)
       _exit(2);
     if (write(ready[1], "r", 1) != 1) _exit(4);
