@@ -52,11 +52,6 @@ std::string Column5(ConstUserView u, bool handles) {
   return s;
 }
 
-void Choose(DoorSession& s, int n) {
-  s.CallerRight(n - 1);
-  s.CallerEnter();
-}
-
 // The user with the accented name, "Jürgen Müller" on every fixture board.
 ConstUserView Accented(const std::vector<UserRecord>& users) {
   for (const UserRecord& r : users)
@@ -103,7 +98,7 @@ void ExpectSearch(DoorSession& s, const std::vector<UserRecord>& users, const st
   }
   ASSERT_FALSE(want.empty()) << typed;
   ASSERT_LE(want.size(), 11u);
-  Choose(s, 6);
+  s.CallerChooses(6);
   ASSERT_TRUE(s.CallerShows(handles ? "HANDLE TO SEARCH FOR: [" : "NAME TO SEARCH FOR: ["));
   s.CallerTypes(typed);
   s.CallerEnter();
@@ -153,7 +148,7 @@ TEST_P(BoardBaseTest, ListInformationAndSearchOverASocket) {
     EXPECT_EQ(s.Caller().Row(9, 5, 23), Column5(users[0].View(), false));
     // VIEW NFO of the accented user by name, in another case (the bar
     // is back on NEXT after each entry on page 1).
-    Choose(s, 5);
+    s.CallerChooses(5);
     ASSERT_TRUE(s.CallerShows("USERS NAME/HANDLE: ["));
     s.CallerTypes("j\x81RGEN m\x81LLER");
     s.CallerEnter();
@@ -178,7 +173,7 @@ TEST_P(BoardBaseTest, ListInformationAndSearchOverASocket) {
     for (std::size_t i = 0; i < users.size(); ++i)
       EXPECT_EQ(s.Caller().Row(9 + static_cast<int>(i), 5, 23), Column5(users[i].View(), true)) << i;
     // VIEW NFO by the name, typed in UTF-8.
-    Choose(s, 5);
+    s.CallerChooses(5);
     ASSERT_TRUE(s.CallerShows("USERS NAME/HANDLE: ["));
     s.CallerTypes("J\xC3\xBCrgen M\xC3\xBCller");
     s.CallerEnter();

@@ -88,10 +88,10 @@ bool Started(DoorSession& s) {
   return s.Made() && s.CallerShows("PaGE [1/3]", 8000) && s.CallerShows("[EXIT]");
 }
 
-// Chooses bar entry n (1 NEXT .. 7 EXIT) from NEXT with the right cursor key.
-void Choose(DoorSession& s, int n) {
-  s.CallerRight(n - 1);
-  s.CallerEnter();
+// SEARCH chosen from the first page, and its prompt up.
+bool AtSearchPrompt(DoorSession& s) {
+  s.CallerChooses(6);
+  return s.CallerShows("NAME TO SEARCH FOR: [");
 }
 
 TEST(DoorScreensTest, FirstPageShowsElevenUsersTheCountsAndTheBar) {
@@ -173,7 +173,7 @@ TEST(DoorScreensTest, ViewNfoShowsPrivateFieldsOnlyFromThePrivateLevelUp) {
     SCOPED_TRACE(c.security);
     DoorSession s(DoorOptions(Emulation::kAnsi, 0, "user.security=" + std::to_string(c.security) + "\n"));
     ASSERT_TRUE(Started(s));
-    Choose(s, 5);
+    s.CallerChooses(5);
     ASSERT_TRUE(s.CallerShows("USERS NAME/HANDLE: ["));
     s.CallerTypes("hal NILSSON");  // case does not matter
     s.CallerEnter();
@@ -205,7 +205,7 @@ TEST(DoorScreensTest, ViewNfoShowsPrivateFieldsOnlyFromThePrivateLevelUp) {
     EXPECT_TRUE(s.WaitFor([&] { return s.Caller().Row(19, 5, 15) == "Kim Persson"; }));
     ExpectScreensAgree(s);
     // A name nobody has blinks [NOT FOUND].
-    Choose(s, 5);
+    s.CallerChooses(5);
     ASSERT_TRUE(s.CallerShows("USERS NAME/HANDLE: ["));
     s.CallerTypes("Hal");
     s.CallerEnter();
@@ -217,8 +217,7 @@ TEST(DoorScreensTest, ViewNfoShowsPrivateFieldsOnlyFromThePrivateLevelUp) {
 TEST(DoorScreensTest, SearchWithMoreThanElevenMatchesAndWithNone) {
   DoorSession s(DoorOptions());
   ASSERT_TRUE(Started(s));
-  Choose(s, 6);
-  ASSERT_TRUE(s.CallerShows("NAME TO SEARCH FOR: ["));
+  ASSERT_TRUE(AtSearchPrompt(s)) << s.Caller().Text();
   s.CallerTypes("SON");
   s.CallerEnter();
   ASSERT_TRUE(s.CallerShows("sMACK eNTER")) << s.Caller().Text();
@@ -246,14 +245,13 @@ TEST(DoorScreensTest, SearchWithMoreThanElevenMatchesAndWithNone) {
   ExpectScreensAgree(s);
 
   // No match: [NOT FOUND], and the text stays for the next prompt.
-  Choose(s, 6);
-  ASSERT_TRUE(s.CallerShows("NAME TO SEARCH FOR: ["));
+  ASSERT_TRUE(AtSearchPrompt(s)) << s.Caller().Text();
   s.CallerTypes("zzz");
   s.CallerEnter();
   ASSERT_TRUE(s.CallerShows("[NOT FOUND]"));
   EXPECT_TRUE(s.WaitFor([&] { return SelectedEntry(s.Caller()) == "[NEXT]"; }));
   ExpectScreensAgree(s);
-  Choose(s, 6);
+  s.CallerChooses(6);
   EXPECT_TRUE(s.WaitFor([&] { return s.Caller().Row(kBarRow, 27, 29) == "zzz"; })) << s.Caller().Text();
   Finish(s);
 }
@@ -264,8 +262,7 @@ TEST(DoorScreensTest, SearchWithMoreThanElevenMatchesAndWithNone) {
 TEST(DoorScreensTest, BackspaceSentAsDelErasesAtTheSearchPrompt) {
   DoorSession s(DoorOptions());
   ASSERT_TRUE(Started(s));
-  Choose(s, 6);
-  ASSERT_TRUE(s.CallerShows("NAME TO SEARCH FOR: ["));
+  ASSERT_TRUE(AtSearchPrompt(s)) << s.Caller().Text();
   s.CallerTypes("sonx");
   ASSERT_TRUE(s.CallerShows("sonx...."));
   s.CallerTypes("\x7f");

@@ -140,6 +140,11 @@ class DoorSession {
   // Enter as a telnet client sends it (CR LF), or a plain CR elsewhere.
   void CallerEnter() { CallerTypes(Telnet() ? "\r\n" : "\r"); }
   void CallerRight(int n = 1) { for (int i = 0; i < n; ++i) CallerTypes("\x1b[C"); }
+  // Entry n of the bar (1 NEXT ... 7 EXIT) from the first, then Enter.
+  void CallerChooses(int n) {
+    CallerRight(n - 1);
+    CallerEnter();
+  }
   void CallerLeft(int n = 1) { for (int i = 0; i < n; ++i) CallerTypes("\x1b[D"); }
 
   // While off, Pump leaves the caller's side unread: a caller who stops

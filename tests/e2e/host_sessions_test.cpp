@@ -134,6 +134,14 @@ bool Up(HostSession& s) {
   return s.CallerShows("PaGE [1/1]") && s.CallerShows("[EXIT]") && s.CallerShows("Ann Lee");
 }
 
+// The board's files made, the door started as the board starts it, and up.
+::testing::AssertionResult Started(HostSession& s) {
+  if (!s.Made()) return ::testing::AssertionFailure() << "the board's files were not made";
+  if (!s.Start()) return ::testing::AssertionFailure() << "the door did not start";
+  if (!Up(s)) return ::testing::AssertionFailure() << "no first page:\n" << s.Caller().Text();
+  return ::testing::AssertionSuccess();
+}
+
 // Keys are answered: the credits screen and back.
 void AnswersKeys(HostSession& s) {
   s.CallerTypes("i");
@@ -154,9 +162,7 @@ TEST(HostSessionsTest, EachBoardsDoorEndsByExit) {
   for (const Host& h : Hosts()) {
     SCOPED_TRACE(h.name);
     HostSession s(h.options);
-    ASSERT_TRUE(s.Made());
-    ASSERT_TRUE(s.Start());
-    ASSERT_TRUE(Up(s)) << s.Caller().Text();
+    ASSERT_TRUE(Started(s));
     AnswersKeys(s);
     s.CallerTypes("\x1b[D");  // left from NEXT: EXIT
     s.CallerTypes("\r");
@@ -175,9 +181,7 @@ TEST(HostSessionsTest, EachBoardsDoorEndsWhenTheCallerHangsUp) {
   for (const Host& h : Hosts()) {
     SCOPED_TRACE(h.name);
     HostSession s(h.options);
-    ASSERT_TRUE(s.Made());
-    ASSERT_TRUE(s.Start());
-    ASSERT_TRUE(Up(s)) << s.Caller().Text();
+    ASSERT_TRUE(Started(s));
     AnswersKeys(s);
     s.HangUp();
     EXPECT_EQ(s.WaitExit(), 0);
@@ -192,9 +196,7 @@ TEST(HostSessionsTest, EachBoardsDoorEndsWhenTheCallerHangsUp) {
 TEST(HostSessionsTest, ACookedTerminalIsMadeRaw) {
   std::vector<Host> hosts = Hosts();
   HostSession s(hosts[1].options);  // Synchronet's stdio door
-  ASSERT_TRUE(s.Made());
-  ASSERT_TRUE(s.Start());
-  ASSERT_TRUE(Up(s)) << s.Caller().Text();
+  ASSERT_TRUE(Started(s));
   std::optional<termios> mode = s.PtyMode();
   ASSERT_TRUE(mode);
   EXPECT_FALSE(mode->c_lflag & (ICANON | ECHO));
@@ -215,9 +217,7 @@ TEST(HostSessionsTest, TheSysopTriesTheDoorLocally) {
   o.args = {"-L"};
   o.localScreen = true;
   HostSession s(o);
-  ASSERT_TRUE(s.Made());
-  ASSERT_TRUE(s.Start());
-  ASSERT_TRUE(Up(s)) << s.Caller().Text();
+  ASSERT_TRUE(Started(s));
   AnswersKeys(s);
   s.CallerTypes("\x1b[D\r");
   EXPECT_EQ(s.WaitExit(), 0);

@@ -186,6 +186,13 @@ class MonitorE2eTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return m.haveScreen; }, kWaitMs, {&m}));
   }
 
+  // The door started, and its first page seen through the monitor socket.
+  void StartDoorAndWatch(host::MonitorConnection& m) {
+    StartDoor();
+    Attach(m);
+    ASSERT_TRUE(MonitorShows(m, "Marta Kowalczyk"));
+  }
+
   // Waits until the monitor shows text anywhere on the screen.
   ::testing::AssertionResult MonitorShows(host::MonitorConnection& m, const std::string& text) {
     if (PumpUntil([&] { return ScreenText(m.cells.data()).find(text) != std::string::npos; }, kWaitMs, {&m}))
@@ -283,10 +290,8 @@ class MonitorE2eTest : public ::testing::Test {
 };
 
 TEST_F(MonitorE2eTest, MonitorShowsTheLocalScreenAndF2BringsPageTwo) {
-  StartDoor();
   host::MonitorConnection m;
-  Attach(m);
-  ASSERT_TRUE(MonitorShows(m, "Marta Kowalczyk"));
+  ASSERT_NO_FATAL_FAILURE(StartDoorAndWatch(m));
   EXPECT_TRUE(MonitorMatchesLocalScreen(m));
 #if DOLK_HAVE_VTERM
   {
@@ -322,10 +327,8 @@ TEST_F(MonitorE2eTest, MonitorShowsTheLocalScreenAndF2BringsPageTwo) {
 // it draws the door's screen, its F2 switches the door's status bar, and
 // Ctrl-] leaves the session running.
 TEST_F(MonitorE2eTest, TheToolWatchesTheNodeByItsDirectory) {
-  StartDoor();
   host::MonitorConnection m;  // the test's own view of the door's screen
-  Attach(m);
-  ASSERT_TRUE(MonitorShows(m, "Marta Kowalczyk"));
+  ASSERT_NO_FATAL_FAILURE(StartDoorAndWatch(m));
   int master = -1;
   pid_t tool = StartTool(26, 80, master);
   ASSERT_GE(tool, 0);
@@ -354,10 +357,8 @@ TEST_F(MonitorE2eTest, TheToolWatchesTheNodeByItsDirectory) {
 // is no help line, at 100x30 the help line is on row 26 and nothing is drawn
 // beside the screen.
 TEST_F(MonitorE2eTest, TheToolShowsEveryRowInItsPlaceAtEverySize) {
-  StartDoor();
   host::MonitorConnection m;
-  Attach(m);
-  ASSERT_TRUE(MonitorShows(m, "Marta Kowalczyk"));
+  ASSERT_NO_FATAL_FAILURE(StartDoorAndWatch(m));
   int master = -1;
   pid_t tool = StartTool(24, 80, master);
   ASSERT_GE(tool, 0);
@@ -441,10 +442,8 @@ TEST_F(MonitorE2eTest, APeerOfAnotherUserIsRefusedAndTheDoorGoesOn) {
 }
 
 TEST_F(MonitorE2eTest, AMonitorThatVanishesLeavesTheCallerServed) {
-  StartDoor();
   host::MonitorConnection gone;
-  Attach(gone);
-  ASSERT_TRUE(MonitorShows(gone, "Marta Kowalczyk"));
+  ASSERT_NO_FATAL_FAILURE(StartDoorAndWatch(gone));
   // Keys that redraw, then a reset while their output is still unread.
   ASSERT_TRUE(host::MonitorSendKeys(gone, kRight, sizeof kRight));
   ASSERT_TRUE(host::MonitorSendKeys(gone, kF2, sizeof kF2));
@@ -473,10 +472,8 @@ TEST_F(MonitorE2eTest, TheSocketIsGoneWhenTheDoorEnds) {
     SCOPED_TRACE(k.name);
     StopDoor();
     ASSERT_EQ(board.Make(std::string(kBoard)), 0);  // the board's drop files as at the first call
-    StartDoor();
     host::MonitorConnection m;
-    Attach(m);
-    ASSERT_TRUE(MonitorShows(m, "Marta Kowalczyk"));
+    ASSERT_NO_FATAL_FAILURE(StartDoorAndWatch(m));
     ASSERT_TRUE(SocketExists());
     if (k.hangUp) {
       close(caller);
