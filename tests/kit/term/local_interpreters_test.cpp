@@ -112,8 +112,7 @@ TEST_F(LocalInterpretersTest, AvatarCommands) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    SetCaller(Caller::kAvatar);
+    Restart(Caller::kAvatar);
     At(10, 10);
     Write(c.in);
     EXPECT_EQ(Sent(), c.sent);
@@ -148,8 +147,7 @@ TEST_F(LocalInterpretersTest, AvatarCodesActOnlyWhereTheCallersTerminalTakesThem
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    SetCaller(c.caller);
+    Restart(c.caller);
     Write(c.in);
     EXPECT_EQ(Sent(), c.sent);
     EXPECT_EQ(screen::RowText(1, 1, static_cast<int>(c.row1.size())), c.row1);
@@ -157,8 +155,7 @@ TEST_F(LocalInterpretersTest, AvatarCodesActOnlyWhereTheCallersTerminalTakesThem
     EXPECT_TRUE(LocalAvatar.AvatarSequence.empty());
   }
   // The kit's own AVATAR output for an AVATAR caller is executed as before.
-  SetUp();
-  SetCaller(Caller::kAvatar);
+  Restart(Caller::kAvatar);
   DoorRepeatChar('-', 40);
   EXPECT_EQ(Sent(), "\x19-(");
   EXPECT_EQ(screen::RowText(1, 1, 41), std::string(40, '-') + " ");
@@ -222,8 +219,7 @@ TEST_F(LocalInterpretersTest, JunkLeavesTheScreenSound) {
   for (const std::string& alphabet : flavours) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 200; ++round) {
-      SetUp();
-      SetCaller(alphabet[0] == '\x16' ? Caller::kAvatar : Caller::kAnsi);
+      Restart(alphabet[0] == '\x16' ? Caller::kAvatar : Caller::kAnsi);
       std::string junk;
       for (int i = 0; i < 300; ++i) {
         char c = rng() % 3 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];

@@ -57,6 +57,13 @@ class OutputTest : public ::testing::Test {
   }
   void TearDown() override { RestoreLocalOutput(); }
 
+  // The next case of a table: everything as at the test's start, then the
+  // caller's terminal.
+  void Restart(Caller c) {
+    SetUp();
+    SetCaller(c);
+  }
+
   void SetCaller(Caller c) {
     Terminal.AnsiMode = c == Caller::kAnsi;
     Terminal.AvatarMode = c == Caller::kAvatar;

@@ -33,8 +33,7 @@ struct Outcome {
 class OutputRunsTest : public testing_output::OutputTest {
  protected:
   Outcome WriteAndLook(const std::string& text, bool byteByByte, Caller caller, bool window) {
-    SetUp();
-    SetCaller(caller);
+    Restart(caller);
     if (window) ShowStatusBar(1);  // rows 1-23: writing past row 23 scrolls the window
     Sent();
     if (byteByByte) {

@@ -138,8 +138,7 @@ TEST_F(RemoteSequencesTest, GotoXYAfterAWriteInColumn80IsAbsolute) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    SetCaller(c.caller);
+    Restart(c.caller);
     At(71, 9);
     for (const Step& st : c.steps) {
       Write(st.text);

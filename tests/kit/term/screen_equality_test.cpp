@@ -113,8 +113,7 @@ class ScreenEqualityTest : public testing_output::OutputTest {
 
   void Run(Caller caller, const std::function<void()>& extra, const std::function<void(int)>& check) {
     for (int round = 0; round < 40; ++round) {
-      SetUp();
-      SetCaller(caller);
+      Restart(caller);
       rng.seed(static_cast<unsigned>(1000 + round));
       for (int step = 0; step < 60; ++step) {
         if (R(0, 2) == 0) extra();
@@ -261,8 +260,7 @@ class Column80Test : public ScreenEqualityTest {
   // Rounds of random steps, each ending with a move; check(round) after each.
   void Rounds(Caller caller, int rounds, const std::function<void(int)>& check) {
     for (int round = 0; round < rounds; ++round) {
-      SetUp();
-      SetCaller(caller);
+      Restart(caller);
       rng.seed(static_cast<unsigned>(5000 + round));
       atEdge = false;
       for (int step = 0; step < 40; ++step) Step(caller);
@@ -329,8 +327,7 @@ TEST_F(ScreenEqualityTest, SequencesBeyondTheTableLeaveTheScreensAlike) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    SetCaller(Caller::kAnsi);
+    Restart(Caller::kAnsi);
     Write(c.text);
     EXPECT_EQ(link.sent, c.text) << "the caller's bytes are the text's";
     EXPECT_EQ(VtermDifferences(link.sent), "");

@@ -44,8 +44,7 @@ TEST_F(TextDeviceTest, ColourCodes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    SetCaller(c.caller);
+    Restart(c.caller);
     Write(c.in);
     EXPECT_EQ(Sent(), c.sent);
     EXPECT_EQ(screen::RowText(1, 1, static_cast<int>(c.row.size())), c.row);
