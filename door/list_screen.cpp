@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "door/config.h"
 #include "door/door_text.h"
@@ -66,20 +68,29 @@ void BarChar(int x, int y, std::uint8_t colour) {
   WriteText("\xb3");
 }
 
-// A frame's cells on both sides, a colour at a time (in the order the
-// colours first appear), so that each colour is sent once: on a slow line
-// a frame is a third shorter than cell by cell, and the same cells light.
-void DrawBarFrame(const BarFrame& f) {
+// A frame's cells a colour at a time (in the order the colours first
+// appear), so that each colour is sent once, and each row's two cells
+// together, the second a short move along the row from the first: on a
+// slow line a frame is less than two thirds of its cells drawn one by one,
+// and the same cells light. Each row is a part of its own: partDone runs
+// before every part but the first and ends the frame when it says a key
+// came. True when the frame was drawn whole.
+template <class PartDone>
+bool DrawBarFrame(const BarFrame& f, PartDone partDone) {
   bool drawn[4] = {};
+  bool first = true;
   for (int i = 0; i < f.count; ++i) {
     if (drawn[i]) continue;
     const std::uint8_t colour = f.cells[i].colour;
-    for (int x : {3, 61})
-      for (int j = i; j < f.count; ++j)
-        if (!drawn[j] && f.cells[j].colour == colour) BarChar(x, f.cells[j].row, colour);
-    for (int j = i; j < f.count; ++j)
-      if (f.cells[j].colour == colour) drawn[j] = true;
+    for (int j = i; j < f.count; ++j) {
+      if (drawn[j] || f.cells[j].colour != colour) continue;
+      if (!first && partDone()) return false;
+      first = false;
+      for (int x : {3, 61}) BarChar(x, f.cells[j].row, colour);
+      drawn[j] = true;
+    }
   }
+  return true;
 }
 
 // Paces an animation to the caller's line. A frame is drawn only when the
@@ -89,8 +100,9 @@ void DrawBarFrame(const BarFrame& f) {
 // comes; what the line's speed says it still carries is waited out at once,
 // in one wait. The frames together take at most half the line's byte rate
 // from the drop file: after a frame of n bytes the next one waits until n
-// bytes at that rate have passed. Every wait gives way to a key. A local
-// session has no line and nothing to pace.
+// bytes at that rate have passed. On a slow line a frame goes in parts, so
+// that a key never waits behind a whole frame. Every wait gives way to a
+// key. A local session has no line and nothing to pace.
 class FramePacer {
  public:
   FramePacer() : lineRate_(LineBytesPerSecond()), capRate_(lineRate_ / 2.0) {}
@@ -113,22 +125,60 @@ class FramePacer {
   }
 
   // Draws the frame unless the line still holds the one before. What the
-  // driver holds is handed on first: the answer to a key goes out now.
+  // driver holds is handed on first: the answer to a key goes out now. On a
+  // line too slow to carry the largest frame (kMaxFrameBytes) within
+  // kWholeFrameMs, below 40000 baud, the frame
+  // goes in parts, each handed to the line once it has carried the one
+  // before, so that a key waits behind one part at most; a key that comes
+  // meanwhile ends the frame there. False when a key ended it.
   template <class Draw>
-  void Frame(Draw draw) {
+  bool Frame(Draw draw) {
     FlushLinkOutput();
-    if (std::max(LinkQueuedOutput(), LineBacklog()) >= FrameRoom()) return;  // dropped
+    if (std::max(LinkQueuedOutput(), LineBacklog()) >= FrameRoom()) return true;  // dropped
     const std::uint32_t before = RemoteLink.bytesSent;
-    draw();
+    charged_ = before;
+    const bool whole = draw([this] {
+      if (!inParts_) return false;
+      Charge();
+      return KeyBeforePartTaken();
+    });
     lastFrame_ = RemoteLink.bytesSent - before;
-    Repay();
-    debt_ += static_cast<double>(lastFrame_);
+    Charge();
+    return whole;
   }
 
  private:
+  static constexpr std::uint32_t kMaxFrameBytes = 80, kWholeFrameMs = 20;
+
+  // Hands what is drawn to the line and waits until the line has carried
+  // it, by its speed, and the connection holds no more than 10 ms of it;
+  // true when a key came meanwhile. The connection's count is looked at
+  // every 10 ms: a socket pair's counts what its buffers take, far more
+  // than the bytes.
+  bool KeyBeforePartTaken() {
+    FlushLinkOutput();
+    for (;;) {
+      unsigned ms = 10;
+      if (const std::size_t left = LineBacklog(); left > 0)
+        ms = static_cast<unsigned>(std::ceil(static_cast<double>(left) * 1000.0 / lineRate_));
+      else if (LinkQueuedOutput() <= lineRate_ / 100)
+        return false;
+      if (DoorDelayExactUntilKey(ms)) return true;
+    }
+  }
+
   // Less than this may still be queued when a frame is drawn: one frame (the
   // last one drawn; before any, nothing at all).
   std::size_t FrameRoom() const { return std::max<std::size_t>(lastFrame_, 1); }
+
+  // The frame's bytes sent since the last charge go on the debt, each part
+  // as it is sent, so that the time the line takes for the rest of the frame
+  // pays for them.
+  void Charge() {
+    Repay();
+    debt_ += static_cast<double>(RemoteLink.bytesSent - charged_);
+    charged_ = RemoteLink.bytesSent;
+  }
 
   // The time since the last look pays for bytes at the cap's rate; unused
   // time is not saved up.
@@ -143,6 +193,8 @@ class FramePacer {
   double debt_ = 0;          // bytes sent that the cap has not paid for yet
   std::uint32_t since_ = host::CurrentClock().Ticks();
   std::size_t lastFrame_ = 0;  // bytes of the last frame drawn
+  std::uint32_t charged_ = 0;  // RemoteLink.bytesSent when the debt last took the frame's bytes
+  bool inParts_ = lineRate_ != 0 && lineRate_ < kMaxFrameBytes * 1000 / kWholeFrameMs;
 };
 
 }  // namespace
@@ -213,7 +265,7 @@ bool AnimateSideBars() {
     for (const BarFrame& f : kBarFrames) {
       if (!first && pacer.KeyBeforeNextFrame()) return true;
       first = false;
-      pacer.Frame([&f] { DrawBarFrame(f); });
+      if (!pacer.Frame([&f](auto partDone) { return DrawBarFrame(f, partDone); })) return true;
       if (f.wait && DoorDelayUntilKey(60)) return true;
       for (int i = 0; i < f.checks; ++i)
         if (DoorKeyPressed()) return true;
@@ -228,11 +280,17 @@ bool AnimateTitle() {
     for (const TitleStep& s : kTitleSteps) {
       if (!first && (DoorKeyPressed() || pacer.KeyBeforeNextFrame())) return true;
       first = false;
-      pacer.Frame([&s] {
+      // The title in two parts, its halves.
+      const bool whole = pacer.Frame([&s](auto partDone) {
+        const std::string_view title = kTitle;
         DoorTextColor(s.colour);
         DoorGotoXY(10, 7);
-        WriteText(kTitle);
+        WriteText(title.substr(0, 15));
+        if (partDone()) return false;
+        WriteText(title.substr(15));
+        return true;
       });
+      if (!whole) return true;
       if (DoorKeyPressed()) return true;
       if (DoorDelayUntilKey(s.waitMs)) return true;
       for (int i = 0; i < s.checksAfter; ++i)

@@ -67,7 +67,7 @@ std::uint32_t NextDeadline() {
   return due;
 }
 
-void ReleaseTimeSlice() {
+void ReleaseTimeSlice(unsigned maxMs) {
   for (std::size_t i = 0; i < Multitasker.hookCount; ++i) Multitasker.hooks[i]();
   host::Clock& clock = host::CurrentClock();
   const std::uint32_t due = NextDeadline();
@@ -82,5 +82,5 @@ void ReleaseTimeSlice() {
   } else {
     Multitasker.dueAtLastWait = kNoDeadline;
   }
-  clock.WaitForInput(ms);
+  clock.WaitForInput(std::min(ms, maxMs));
 }

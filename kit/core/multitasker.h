@@ -60,5 +60,5 @@ std::uint32_t NextDeadline();
 // next deadline is due; without a deadline, until input comes. A deadline
 // that is already due is not waited for, once: a waiting loop that does not
 // serve it (it is another loop's work) then waits a tick at a time rather
-// than spin.
-void ReleaseTimeSlice();
+// than spin. The wait lasts at most maxMs, for a wait shorter than a tick.
+void ReleaseTimeSlice(unsigned maxMs = ~0u);

@@ -2,6 +2,7 @@
 #include "kit/session/key_input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "kit/core/console.h"
@@ -286,6 +287,22 @@ bool DoorDelayUntilKey(unsigned ms) {
     return false;
   }
   return WaitUntilTick(host::CurrentClock().Ticks() + TicksForMs(ms), true);
+}
+
+bool DoorDelayExactUntilKey(unsigned ms) {
+  if (!Session.KitActive) {
+    console::Delay(ms);
+    return false;
+  }
+  host::Clock& clock = host::CurrentClock();
+  const double end = clock.TickTime() + ms * kTicksPerSecond / 1000.0;
+  DelayDeadline deadline(static_cast<std::uint32_t>(std::ceil(end)));
+  const bool keyBefore = DoorKeyPressed();
+  for (double left; (left = end - clock.TickTime()) > 0;) {
+    if (DoorKeyPressed() && !keyBefore) return true;
+    ReleaseTimeSlice(static_cast<unsigned>(std::ceil(left * 1000.0 / kTicksPerSecond)));
+  }
+  return !keyBefore && DoorKeyPressed();
 }
 
 std::uint32_t KeyInputDeadline() {

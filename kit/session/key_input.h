@@ -54,6 +54,9 @@ void DoorDelay(unsigned ms);
 // the wait, false when the time is up. A key already queued when it begins
 // does not end it (the wait is then DoorDelay's).
 bool DoorDelayUntilKey(unsigned ms);
+// DoorDelayUntilKey timed on the clock's part of a tick rather than in
+// whole ticks, for waits shorter than a tick (what a line still carries).
+bool DoorDelayExactUntilKey(unsigned ms);
 
 // Key input's next deadline as a wait's deadline source: the end of the
 // delay in progress, the tick at which an open sequence from the caller is

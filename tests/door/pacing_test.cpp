@@ -128,9 +128,12 @@ TEST_F(PacingTest, AKeysBarMoveGoesOutBeforeAnyFurtherFrame) {
     Fresh();
     Start(1, c.baud);
     std::size_t keyAt = 0;
+    bool litAtKey = false;  // some side-bar cell is lit when the key comes
     for (int i = 0; i < 150; ++i) keyboard.checks.push_back([] {});
     keyboard.checks.push_back([&] {
       keyAt = link.total;
+      for (int x : {3, 61})
+        for (int y = 9; y <= 16; ++y) litAtKey = litAtKey || console::CellAt(x - 1, y - 1)[1] != 8;
       if (c.extended) keyboard.Right();
       else keyboard.Type("M");
     });
@@ -149,14 +152,7 @@ TEST_F(PacingTest, AKeysBarMoveGoesOutBeforeAnyFurtherFrame) {
     EXPECT_EQ(link.sent.substr(keyAt, moved - keyAt).find("[NEXT]"), link.sent.rfind("[NEXT]", moved) - keyAt);
     // Nothing of the side bars comes between the key and the moved bar; the
     // lit cells go back to rest after it, before any frame lights one.
-    // A cell lit when the key came is one the last frame before it lit.
     const std::vector<std::pair<std::size_t, int>> cells = BarCharColours(link.sent);
-    std::size_t lastFrameAt = 0;
-    for (const Group& g : Groups(0))
-      for (const auto& cell : cells)
-        if (g.at < keyAt && cell.first >= g.at && cell.first < g.at + g.bytes) lastFrameAt = g.at;
-    bool litAtKey = false;
-    for (const auto& [at, colour] : cells) litAtKey = litAtKey || (at >= lastFrameAt && at < keyAt && colour != 8);
     bool restored = false;
     std::size_t litAt = std::string::npos;
     for (const auto& [at, colour] : cells) {
@@ -177,6 +173,31 @@ TEST_F(PacingTest, AKeysBarMoveGoesOutBeforeAnyFurtherFrame) {
                                     [&](const Group& g) { return litAt >= g.at && litAt < g.at + g.bytes; });
     ASSERT_NE(frame, groups.end());
     EXPECT_LT(frame->queuedBefore, frame->bytes);
+  }
+}
+
+// On a slow line a frame goes in parts, each once the line has carried the
+// one before: a key, whenever it comes, waits behind one part at most (a
+// row of the side bars, half the title), not a whole frame.
+TEST_F(PacingTest, AKeyWaitsBehindOnePartOfAFrameAtMost) {
+  for (int style : {1, 2}) {
+    std::size_t most = 0;
+    for (int wait = 0; wait < 40; ++wait) {
+      SCOPED_TRACE("style " + std::to_string(style) + ", key at wait " + std::to_string(wait));
+      Fresh();
+      Start(style, 2400);
+      std::size_t queued = 0;
+      for (int i = 0; i < 100 + wait; ++i) keyboard.checks.push_back([] {});
+      keyboard.checks.push_back([&] {
+        queued = link.QueuedOutput(0);
+        keyboard.Type("M");
+      });
+      ThenEnd(5);
+      EXPECT_EQ(Browse(), -2);
+      most = std::max(most, queued);
+    }
+    EXPECT_GT(most, 0u) << "style " << style << ": some key came while a part was on the line";
+    EXPECT_LE(most, 30u) << "style " << style;
   }
 }
 

@@ -102,6 +102,7 @@ class MsClock final : public host::Clock {
   host::LocalTime Now() override { return {}; }
   void SleepMs(unsigned n) override { ms += n; }
   void WaitForInput(unsigned n) override { ms += n; }
+  double TickTime() override { return 1 + static_cast<double>(ms) * 18.2 / 1000; }
 };
 
 class TimedLink final : public host::Link {
@@ -154,6 +155,28 @@ TEST_F(KeyInputTest, TheByteAfterEscOrNulIsAwaitedFor100Ms) {
     DoorKeyPressed();
     EXPECT_LE(ms.ms, 110u);
     EXPECT_EQ(std::string(KeyInput.RemoteKeyQueue.view()).substr(0, c.out.size()), c.out);
+  }
+}
+
+// A wait shorter than a tick lasts its own milliseconds, not a whole tick,
+// and a key that comes during it ends it.
+TEST_F(KeyInputTest, AnExactDelayLastsItsMillisecondsAndGivesWayToAKey) {
+  struct Case { unsigned wait; std::uint64_t keyAt; bool key; std::uint64_t endsBy; } cases[] = {
+      {20, 0, false, 21}, {7, 0, false, 8}, {80, 0, false, 81}, {40, 15, true, 41},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait);
+    MsClock ms;
+    ms.ms = 1000;
+    TimedLink timed(ms);
+    host::ScopedHost<host::Clock> useClock(ms);
+    host::ScopedLink useLink(timed);
+    ResetKeyInput();
+    ResetSessionClock();
+    if (c.keyAt != 0) timed.bytes.push_back({1000 + c.keyAt, 'M'});
+    EXPECT_EQ(DoorDelayExactUntilKey(c.wait), c.key);
+    EXPECT_GE(ms.ms - 1000, c.key ? c.keyAt : c.wait);
+    EXPECT_LE(ms.ms - 1000, c.endsBy);
   }
 }
 
