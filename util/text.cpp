@@ -84,22 +84,6 @@ String AddBackslash(std::string_view dir) {
   return r;
 }
 
-char UpperChar(char c) {
-  auto b = static_cast<std::uint8_t>(c);
-  if (b >= 'a' && b <= 'z') return static_cast<char>(b - 'a' + 'A');
-  switch (b) {
-    case 0x81: return '\x9A';  // u diaeresis
-    case 0x82: return '\x90';  // e acute
-    case 0x84: return '\x8E';  // a diaeresis
-    case 0x86: return '\x8F';  // a ring
-    case 0x87: return '\x80';  // c cedilla
-    case 0x91: return '\x92';  // ae ligature
-    case 0x94: return '\x99';  // o diaeresis
-    case 0xA4: return '\xA5';  // n tilde
-    default: return c;
-  }
-}
-
 String UpperStr(std::string_view t) {
   String r(t);
   for (std::size_t i = 0; i < r.size(); ++i) r.set(i, UpperChar(r[i]));

@@ -4,6 +4,7 @@
 // arguments alone. Text is CP437 bytes. None of them sends to the caller.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -35,9 +36,35 @@ String Trim(std::string_view t);
 String AddBackslash(std::string_view dir);
 
 // Upper case in CP437: a-z and the eight accented letters that have an upper
-// case form in the code page; every other byte unchanged.
-char UpperChar(char c);
+// case form in the code page; every other byte unchanged. A table look-up,
+// as a search folds every character of every name it passes.
+namespace text_detail {
+inline constexpr std::array<char, 256> kUpper = [] {
+  std::array<char, 256> t{};
+  for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+  constexpr std::uint8_t kPairs[][2] = {
+      {0x81, 0x9A},  // u diaeresis
+      {0x82, 0x90},  // e acute
+      {0x84, 0x8E},  // a diaeresis
+      {0x86, 0x8F},  // a ring
+      {0x87, 0x80},  // c cedilla
+      {0x91, 0x92},  // ae ligature
+      {0x94, 0x99},  // o diaeresis
+      {0xA4, 0xA5},  // n tilde
+  };
+  for (const auto& p : kPairs) t[p[0]] = static_cast<char>(p[1]);
+  return t;
+}();
+}  // namespace text_detail
+inline char UpperChar(char c) { return text_detail::kUpper[static_cast<std::uint8_t>(c)]; }
 String UpperStr(std::string_view t);
+// UpperStr(t) == upper, without making the string.
+inline bool UpperEquals(std::string_view t, std::string_view upper) {
+  if (t.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (UpperChar(t[i]) != upper[i]) return false;
+  return true;
+}
 
 // The trimmed text as an optionally signed decimal number or "$" and hex
 // digits; anything else, and a value outside 32 bits signed, gives 0.

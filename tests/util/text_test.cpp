@@ -94,6 +94,9 @@ TEST(TextTest, UpperCharMapsLettersAndTheEightAccentedOnes) {
         << std::hex << int(c.from);
   }
   EXPECT_EQ(UpperStr("m\x81ller \xA4o 42"), "M\x9ALLER \xA5O 42");
+  EXPECT_TRUE(UpperEquals("m\x81ller", "M\x9ALLER"));
+  EXPECT_FALSE(UpperEquals("m\x81ller", "m\x81ller"));  // the second is taken as upper case already
+  EXPECT_FALSE(UpperEquals("m\x81lle", "M\x9ALLER"));
 }
 
 TEST(TextTest, StrToLongTakesTrimmedDecimalOrDollarHex) {
