@@ -94,6 +94,12 @@ constexpr const char* kBlockQuery =
     "SELECT user_id, 2, group_name, NULL FROM user_group_member "
     "WHERE user_id BETWEEN ?1 AND ?2 AND group_name IN ('sysops', 'users')";
 
+// The names alone of a block of users: the handle and the real name.
+constexpr const char* kNamesQuery =
+    "SELECT u.id, u.user_name, p.prop_value FROM user u "
+    "LEFT JOIN user_property p ON p.user_id = u.id AND p.prop_name = 'real_name' "
+    "WHERE u.id BETWEEN ?1 AND ?2";
+
 // A column's text, valid until the statement steps on.
 std::string_view Text(sqlite3_stmt* s, int column) {
   const unsigned char* t = Sqlite()->column_text(s, column);
@@ -123,9 +129,11 @@ std::string FileUri(const std::string& path) {
 }
 
 void CloseDb() {
-  if (!UserSource.db && !UserSource.blockQuery) return;  // and SQLite stays unloaded
-  if (UserSource.blockQuery) Sqlite()->finalize(UserSource.blockQuery);
-  UserSource.blockQuery = nullptr;
+  if (!UserSource.db && !UserSource.blockQuery && !UserSource.namesQuery) return;  // and SQLite stays unloaded
+  for (sqlite3_stmt** q : {&UserSource.blockQuery, &UserSource.namesQuery}) {
+    if (*q) Sqlite()->finalize(*q);
+    *q = nullptr;
+  }
   if (UserSource.db) Sqlite()->close_v2(UserSource.db);
   UserSource.db = nullptr;
 }
@@ -236,6 +244,9 @@ bool OpenEnigmaBase(const std::string& hostPath, std::vector<std::int64_t>& ids)
   if (rc == SQLITE_OK)
     rc = Sqlite()->prepare_v3(UserSource.db, kBlockQuery, -1, SQLITE_PREPARE_PERSISTENT, &UserSource.blockQuery,
                             nullptr);
+  if (rc == SQLITE_OK)
+    rc = Sqlite()->prepare_v3(UserSource.db, kNamesQuery, -1, SQLITE_PREPARE_PERSISTENT, &UserSource.namesQuery,
+                              nullptr);
   if (rc != SQLITE_OK) {
     LogFailure(Message(rc));
     CloseDb();
@@ -286,6 +297,31 @@ int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, in
     std::uint8_t* rec = dest + static_cast<std::size_t>(k) * kUserRecordSize;
     std::memset(rec, 0, kUserRecordSize);
     if (present[static_cast<std::size_t>(k)]) EnigmaUserToRecord(users[static_cast<std::size_t>(k)], UserView(rec));
+  }
+  return count;
+}
+
+int ReadEnigmaNames(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest) {
+  sqlite3_stmt* q = UserSource.namesQuery;
+  if (!q || first < 0 || count <= 0 || static_cast<std::size_t>(first) >= ids.size()) return 0;
+  count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), ids.size() - static_cast<std::size_t>(first)));
+  const auto begin = ids.begin() + first, end = begin + count;
+  const auto image = [dest](std::size_t k) { return UserView(dest + k * kUserRecordSize); };
+  // A user removed since the start has no name, as in ReadEnigmaUsers.
+  for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) SetNames(image(k), {}, {});
+  Sqlite()->reset(q);
+  Sqlite()->bind_int64(q, 1, *begin);
+  Sqlite()->bind_int64(q, 2, *(end - 1));
+  int rc;
+  while ((rc = Sqlite()->step(q)) == SQLITE_ROW) {
+    const auto at = std::lower_bound(begin, end, Sqlite()->column_int64(q, 0));
+    if (at == end || *at != Sqlite()->column_int64(q, 0)) continue;  // a user added since the start
+    SetNames(image(static_cast<std::size_t>(at - begin)), Utf8ToCp437(Text(q, 2)), Utf8ToCp437(Text(q, 1)));
+  }
+  Sqlite()->reset(q);
+  if (rc != SQLITE_DONE) {
+    LogFailure(Message(rc));
+    return 0;
   }
   return count;
 }

@@ -53,5 +53,8 @@ bool OpenEnigmaBase(const std::string& hostPath, std::vector<std::int64_t>& ids)
 // number filled, fewer when the query fails (logged). A user removed since
 // the ids were read is an empty record.
 int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest);
+// Only the names and handles of those users (the rest of each image as it
+// was), as ReadEnigmaUsers gives them: one query of one property a block.
+int ReadEnigmaNames(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest);
 
 void CloseEnigmaBase();

@@ -51,6 +51,11 @@ bool MysticListed(std::string_view r) {
   return !Str(r, kHandle, 30).empty() || !Str(r, kRealName, 30).empty();
 }
 
+void MysticNames(std::string_view r, UserView u) {
+  if (r.size() < kMysticRecordSize) return;
+  SetNames(u, Str(r, kRealName, 30), Str(r, kHandle, 30));
+}
+
 void MysticToUser(std::string_view r, UserView u) {
   if (r.size() < kMysticRecordSize) return;
   const std::uint8_t* b = Bytes(r);

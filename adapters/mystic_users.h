@@ -21,6 +21,8 @@ bool MysticListed(std::string_view record);
 
 // Fills the (zeroed) user record from the board's record.
 void MysticToUser(std::string_view record, UserView u);
+// Only the name and the handle, as MysticToUser gives them.
+void MysticNames(std::string_view record, UserView u);
 
 // The date of a Julian day number as MM-DD-YY; empty for 0 or a day outside
 // the years 1 to 9999.

@@ -22,7 +22,8 @@ enum TabField : std::size_t {
 // ends at its LF; a record without its TABs has only field 0.
 struct TabFields {
   std::array<std::string_view, kTabFieldsRead> f{};
-  explicit TabFields(std::string_view record) {
+  // Fields from upTo on are not looked for.
+  explicit TabFields(std::string_view record, std::size_t upTo = kTabFieldsRead) {
     // One pass over the bytes up to the last field read: the fields are
     // short, so a byte loop beats a search call per field.
     const char* p = record.data();
@@ -33,10 +34,10 @@ struct TabFields {
       if (*p != '\t' && *p != '\n') continue;
       // The password is never looked at: its field is passed over unread.
       if (i != 47) f[i] = std::string_view(start, static_cast<std::size_t>(p - start));
-      if (*p == '\n' || ++i == kTabFieldsRead) return;
+      if (*p == '\n' || ++i == upTo) return;
       start = p + 1;
     }
-    if (i < kTabFieldsRead && i != 47) f[i] = std::string_view(start, static_cast<std::size_t>(end - start));
+    if (i < upTo && i != 47) f[i] = std::string_view(start, static_cast<std::size_t>(end - start));
   }
   std::string_view operator[](std::size_t i) const { return f[i]; }
 };
@@ -96,6 +97,11 @@ bool SynchronetTabListed(std::string_view record) {
   return Listed(HexValue(f[kMisc]), f[kName], f[kAlias]);
 }
 
+void SynchronetTabNames(std::string_view record, UserView u) {
+  const TabFields f(record, kName + 1);
+  SetNames(u, f[kName], f[kAlias]);
+}
+
 void SynchronetTabToUser(std::string_view record, UserView u) {
   const TabFields f(record);
   SetNames(u, f[kName], f[kAlias]);
@@ -129,6 +135,10 @@ enum DatOffset : std::size_t {
 
 bool SynchronetDatListed(std::string_view r) {
   return Listed(HexValue(DatField(r, kDatMisc, 8)), DatField(r, kDatName, 25), DatField(r, kDatAlias, 25));
+}
+
+void SynchronetDatNames(std::string_view r, UserView u) {
+  SetNames(u, DatField(r, kDatName, 25), DatField(r, kDatAlias, 25));
 }
 
 void SynchronetDatToUser(std::string_view r, UserView u) {

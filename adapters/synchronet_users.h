@@ -29,6 +29,10 @@ bool SynchronetDatListed(std::string_view record);
 // Fills the (zeroed) user record from the board's record.
 void SynchronetTabToUser(std::string_view record, UserView u);
 void SynchronetDatToUser(std::string_view record, UserView u);
+// Only the name and the handle of the record, as the whole conversion
+// gives them (for a search's walk).
+void SynchronetTabNames(std::string_view record, UserView u);
+void SynchronetDatNames(std::string_view record, UserView u);
 
 // A birth date in any of the board's forms ("CCYYMMDD", "MM/DD/YY",
 // "DD/MM/YY" when the first number cannot be a month) as MM-DD-YY; empty

@@ -2,6 +2,7 @@
 #include "adapters/table_users.h"
 
 #include <algorithm>
+#include <cstdint>
 
 
 #include "adapters/user_fields.h"
@@ -26,11 +27,12 @@ std::string_view Trimmed(std::string_view s) {
 // The fields of a row at the positions the layout asks for.
 struct RowFields {
   std::array<std::string_view, kTableColumns> f{};
-  RowFields(std::string_view row, const TableLayout& layout) {
+  // Positions from upTo on are not looked for.
+  RowFields(std::string_view row, const TableLayout& layout, std::size_t upTo = SIZE_MAX) {
     if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
     // One pass over the bytes up to the last column read: the fields are
     // short, so a byte loop beats a search call per field.
-    const std::size_t positions = layout.columnAt.size();
+    const std::size_t positions = std::min(layout.columnAt.size(), upTo);
     const char* p = row.data();
     const char* const end = p + row.size();
     const char* start = p;
@@ -136,11 +138,25 @@ bool TableRowListed(std::string_view row, const TableLayout& layout) {
   return !Trimmed(f[TableColumn::kName]).empty() || !Trimmed(f[TableColumn::kHandle]).empty();
 }
 
+namespace {
+
+void SetRowNames(const RowFields& f, UserView u) {
+  std::string name, handle;
+  SetNames(u, Text(Trimmed(f[TableColumn::kName]), name), Text(Trimmed(f[TableColumn::kHandle]), handle));
+}
+
+}  // namespace
+
+void TableRowNames(std::string_view row, const TableLayout& layout, UserView u) {
+  const auto upTo = static_cast<std::size_t>(std::max(layout[TableColumn::kName], layout[TableColumn::kHandle]) + 1);
+  SetRowNames(RowFields(row, layout, upTo), u);
+}
+
 void TableRowToUser(std::string_view row, const TableLayout& layout, UserView u) {
   using C = TableColumn;
   const RowFields f(row, layout);
-  std::string name, handle, decoded;
-  SetNames(u, Text(Trimmed(f[C::kName]), name), Text(Trimmed(f[C::kHandle]), handle));
+  std::string decoded;
+  SetRowNames(f, u);
   u.SetLocation(Text(f[C::kLocation], decoded));
   u.SetVoicePhone(Text(f[C::kVoicePhone], decoded));
   u.SetDataPhone(Text(f[C::kDataPhone], decoded));

@@ -53,6 +53,8 @@ bool TableRowListed(std::string_view row, const TableLayout& layout);
 
 // Fills the (zeroed) user record from the row.
 void TableRowToUser(std::string_view row, const TableLayout& layout, UserView u);
+// Only the name and the handle, as TableRowToUser gives them.
+void TableRowNames(std::string_view row, const TableLayout& layout, UserView u);
 
 // A table date (the forms above) as MM-DD-YY; empty for anything else.
 PString<8> TableDate(std::string_view v);

@@ -104,7 +104,19 @@ bool Listed(UserBaseKind kind, std::string_view bytes) {
   return false;
 }
 
-void Convert(UserBaseKind kind, std::string_view bytes, UserView u) {
+void Convert(UserBaseKind kind, std::string_view bytes, UserView u, RecordPart part) {
+  if (part == RecordPart::kNames) {
+    switch (kind) {
+      case UserBaseKind::kSynchronetTab: SynchronetTabNames(bytes, u); break;
+      case UserBaseKind::kSynchronetDat: SynchronetDatNames(bytes, u); break;
+      case UserBaseKind::kMystic: MysticNames(bytes, u); break;
+      case UserBaseKind::kTable: TableRowNames(bytes, UserSource.layout, u); break;
+      case UserBaseKind::kRa:
+      case UserBaseKind::kEnigma: break;
+    }
+    return;
+  }
+  std::memset(u.Data(), 0, kUserRecordSize);
   switch (kind) {
     case UserBaseKind::kSynchronetTab: SynchronetTabToUser(bytes, u); break;
     case UserBaseKind::kSynchronetDat: SynchronetDatToUser(bytes, u); break;
@@ -237,7 +249,7 @@ bool OpenFileSource() {
   return ok;
 }
 
-int ReadSpans(std::int32_t first, int count, std::uint8_t* dest) {
+int ReadSpans(std::int32_t first, int count, std::uint8_t* dest, RecordPart part) {
   const HeldLocalZone zone;
   const auto& spans = UserSource.spans;
   const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, static_cast<std::int64_t>(spans.size()));
@@ -261,9 +273,9 @@ int ReadSpans(std::int32_t first, int count, std::uint8_t* dest) {
         shrank = true;  // the file is shorter than when it was opened
         break;
       }
-      std::uint8_t* rec = dest + static_cast<std::size_t>(filled) * kUserRecordSize;
-      std::memset(rec, 0, kUserRecordSize);
-      Convert(UserSource.kind, RawView(at, s.length), UserView(rec));
+      UserView rec(dest + static_cast<std::size_t>(filled) * kUserRecordSize);
+      if (part == RecordPart::kNames) SetNames(rec, {}, {});  // a record too short for its names has none
+      Convert(UserSource.kind, RawView(at, s.length), rec, part);
       ++filled;
     }
     WipeRaw(have);
@@ -354,10 +366,13 @@ std::int32_t UserSourceCount() {
   return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX));
 }
 
-int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest) {
+int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest, RecordPart part) {
   if (!UserSource.open || first < 0 || count <= 0 || first >= UserSourceCount()) return 0;
-  if (UserSource.kind == UserBaseKind::kEnigma) return ReadEnigmaUsers(UserSource.ids, first, count, dest);
-  return ReadSpans(first, count, dest);
+  if (UserSource.kind == UserBaseKind::kEnigma) {
+    return part == RecordPart::kNames ? ReadEnigmaNames(UserSource.ids, first, count, dest)
+                                      : ReadEnigmaUsers(UserSource.ids, first, count, dest);
+  }
+  return ReadSpans(first, count, dest, part);
 }
 
 void CloseUserSource() {

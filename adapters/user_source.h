@@ -73,6 +73,7 @@ struct UserSourceState {
   std::vector<std::uint8_t> raw;          // bytes read from the file, wiped after use
   sqlite3* db = nullptr;                  // ENiGMA½
   sqlite3_stmt* blockQuery = nullptr;
+  sqlite3_stmt* namesQuery = nullptr;     // the names alone, for a search's walk
   bool immutable = false;                 // ENiGMA½ opened as an immutable file
   std::vector<std::int64_t> ids;          // ENiGMA½: one per listed user
 };
@@ -90,11 +91,18 @@ bool OpenUserSource(const UserBaseChoice& choice);
 // The number of records of the open base.
 std::int32_t UserSourceCount();
 
-// Fills up to count record images from dest (1016 bytes each, each zeroed
-// first) with records first, first + 1, ...; the number filled. Fewer than
-// asked only at the end of the records, or where the base has shrunk or
-// failed since it was opened. A file read error is a run-time error, as
+// How much of each record a read fills: the whole record, or only its name
+// and handle (a search's walk, which needs nothing else until a user
+// matches; converting the rest is most of what a record costs).
+enum class RecordPart : std::uint8_t { kWhole, kNames };
+
+// Fills up to count record images from dest (1016 bytes each) with records
+// first, first + 1, ...; the number filled. A whole record's image is
+// zeroed first; with kNames only Name and Handle are written, the same as
+// in the whole record, and the rest of the image is left as it was. Fewer
+// than asked only at the end of the records, or where the base has shrunk
+// or failed since it was opened. A file read error is a run-time error, as
 // for USERS.BBS.
-int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest);
+int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest, RecordPart part = RecordPart::kWhole);
 
 void CloseUserSource();

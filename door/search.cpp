@@ -22,6 +22,7 @@ void ResetSearch() { Search = SearchState{}; }
 void ResetRecordScan() {
   RecordScan.First = 0;
   RecordScan.Count = 0;
+  RecordScan.Whole = false;
 }
 
 namespace {
@@ -40,17 +41,23 @@ void ReadBlock(std::int32_t first) {
   if (first < 0 || first >= UserList.RecordCount) return;
   const std::int32_t count =
       std::min<std::int32_t>(kScanBlockRecords, UserList.RecordCount - first);
-  RecordScan.Count = ReadUserRecords(first, count, RecordScan.Bytes.data());
+  RecordScan.Count = ReadUserNames(first, count, RecordScan.Bytes.data(), RecordScan.Whole);
 }
 
 }  // namespace
 
-bool ScanRecord(std::int32_t r, int n) {
-  if (r < 0) return false;
+const std::uint8_t* ScanNames(std::int32_t r) {
+  if (r < 0) return nullptr;
   if (r < RecordScan.First || r - RecordScan.First >= RecordScan.Count) ReadBlock(r);
-  if (r - RecordScan.First >= RecordScan.Count) return false;
-  const std::size_t at = static_cast<std::size_t>(r - RecordScan.First) * kUserRecordSize;
-  std::memcpy(Slot(n).Data(), RecordScan.Bytes.data() + at, kUserRecordSize);
+  if (r - RecordScan.First >= RecordScan.Count) return nullptr;
+  return RecordScan.Bytes.data() + static_cast<std::size_t>(r - RecordScan.First) * kUserRecordSize;
+}
+
+bool ScanRecord(std::int32_t r, int n) {
+  const std::uint8_t* names = ScanNames(r);
+  if (names == nullptr) return false;
+  if (!RecordScan.Whole) return ReadRecord(r, n);
+  std::memcpy(Slot(n).Data(), names, kUserRecordSize);
   return true;
 }
 
@@ -87,13 +94,14 @@ void SearchList() {
   bool found = false;
   int row = kFirstRow;
   // Slot 1 of the page buffer is the scratch record; the page is reloaded
-  // whenever the search ends with results shown or is stopped.
+  // whenever the search ends with results shown or is stopped. The walk
+  // looks at names alone; a user who matches is read whole.
   // An empty file ends the search at once, without a message.
-  if (!ScanRecord(0, 1)) return;
-  for (std::int32_t r = 0; ScanRecord(r, 1); ++r) {
-    UserView u = Slot(1);
+  if (ScanNames(0) == nullptr) return;
+  for (std::int32_t r = 0; const std::uint8_t* names = ScanNames(r); ++r) {
+    const ConstUserView u(names);
     const String field = ShowHandles() ? String(u.Handle()) : String(u.Name());
-    if (!MatchText(Search.SearchText, field)) continue;
+    if (!MatchText(Search.SearchText, field) || !ScanRecord(r, 1)) continue;
     if (row == kLastRow + 1) {  // the screen is full
       row = kFirstRow;
       PressEnter();

@@ -22,21 +22,30 @@ void ResetSearch();
 // per block, not one per record.
 constexpr int kScanBlockRecords = 64;
 
-// A block of whole records of USERS.BBS, read ahead for a walk in file order.
+// A block of records, read ahead for a walk in file order: whole records of
+// USERS.BBS, or of another base only the names and handles, the rest read
+// for a user that matches.
 struct RecordScanState {
   std::int32_t First = 0;  // record number of the block's first record
   std::int32_t Count = 0;  // whole records in the block; 0: nothing held
+  bool Whole = false;      // the block holds whole records, not just names
   std::array<std::uint8_t, kScanBlockRecords * kUserRecordSize> Bytes{};
 };
 
 extern RecordScanState RecordScan;
 
-// Forgets the block, so that the next ScanRecord reads the file afresh.
+// Forgets the block, so that the next ScanNames reads the file afresh.
 void ResetRecordScan();
 
-// Copies record r into slot n (1 to 11) from the block, reading the next
-// block when r lies outside it. False at the end of the file: r is not a
-// whole record (a trailing partial record never is).
+// The image in the block whose Name and Handle are record r's, reading the
+// next block when r lies outside it; nullptr at the end of the file: r is
+// not a whole record (a trailing partial record never is). Valid until the
+// next ScanNames.
+const std::uint8_t* ScanNames(std::int32_t r);
+
+// Puts the whole record r into slot n (1 to 11): from the block when it
+// holds whole records, else read from the base. False at the end of the
+// file, or where the base has lost the record since.
 bool ScanRecord(std::int32_t r, int n);
 
 // Draws the prompt (view mode for VIEW NFO, else the search's), reads

@@ -86,6 +86,12 @@ int ReadUserRecords(std::int32_t first, int count, std::uint8_t* dest) {
   return whole;
 }
 
+int ReadUserNames(std::int32_t first, int count, std::uint8_t* dest, bool& whole) {
+  whole = UserList.Base.kind == UserBaseKind::kRa;
+  if (whole) return ReadUserRecords(first, count, dest);
+  return ReadUserSource(first, count, dest, RecordPart::kNames);
+}
+
 void LoadPage(std::int32_t first, std::int32_t last) {
   ClearPage();
   if (first < 0 || first >= UserList.RecordCount || last < first) return;

@@ -73,3 +73,8 @@ bool ReadRecord(std::int32_t r, int n);
 // Reads up to count records from record first into the record images at
 // dest; the number of whole records that arrived (fewer only at the end).
 int ReadUserRecords(std::int32_t first, int count, std::uint8_t* dest);
+
+// ReadUserRecords for a walk by name: images whose Name and Handle are the
+// records'. USERS.BBS's records are read whole (whole is set); another
+// base's are only their names, the rest of each image left as it was.
+int ReadUserNames(std::int32_t first, int count, std::uint8_t* dest, bool& whole);

@@ -122,14 +122,16 @@ void FindExact(std::int32_t first, std::int32_t last) {
   const String wanted = UpperStr(Search.SearchText);
   int slot = 1;
   for (std::int32_t r = first;; ++r, ++slot) {
-    if (slot > kPageSlots || !ScanRecord(r, slot)) {
+    const std::uint8_t* names = slot > kPageSlots ? nullptr : ScanNames(r);
+    if (names == nullptr) {
       // A range wider than a page would overrun the page buffer; it ends
       // where the buffer does, as the end of the file does.
       if (r == first) UserInfo.FindStatus = kFindEnd;
       return;
     }
-    UserView u = Slot(slot);
-    if (UpperStr(u.Name()) == wanted.view() || UpperStr(u.Handle()) == wanted.view()) {
+    // The names decide; only the user found is read whole, into its slot.
+    const ConstUserView u(names);
+    if ((UpperEquals(u.Name(), wanted) || UpperEquals(u.Handle(), wanted)) && ScanRecord(r, slot)) {
       UserInfo.FindStatus = kFindMatched;
       UserInfo.MatchSlot = slot;
       return;

@@ -109,6 +109,43 @@ TEST_F(AdapterTest, EveryFixtureBaseReadsAsItsDecodedTable) {
   }
 }
 
+// A search's walk reads the names alone: the names and handles of the whole
+// records, and nothing else of the images written.
+TEST_F(AdapterTest, ANamesReadGivesTheWholeRecordsNamesAndWritesNothingElse) {
+  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
+  constexpr std::uint8_t kUntouched = 0xA5;
+  for (const Base& b : user_bases::Bases()) {
+    SCOPED_TRACE(b.name);
+    ResetUserSource();
+    ASSERT_TRUE(Open(user_bases::CopyBase(b, dir))) << Log();
+    const std::vector<UserRecord> whole = ReadAll(64);
+    ASSERT_FALSE(whole.empty());
+    std::vector<std::uint8_t> buf(7 * kUserRecordSize);
+    std::size_t seen = 0;
+    for (std::int32_t first = 0;; first += 7) {
+      std::fill(buf.begin(), buf.end(), kUntouched);
+      const int got = ReadUserSource(first, 7, buf.data(), RecordPart::kNames);
+      for (int k = 0; k < got; ++k, ++seen) {
+        SCOPED_TRACE("record " + std::to_string(seen));
+        ASSERT_LT(seen, whole.size());
+        const std::uint8_t* image = buf.data() + static_cast<std::size_t>(k) * kUserRecordSize;
+        const ConstUserView u(image), w = whole[seen].View();
+        EXPECT_EQ(u.Name().str(), w.Name().str());
+        EXPECT_EQ(u.Handle().str(), w.Handle().str());
+        // The name's field is bytes 0-35 and the handle's 266-301.
+        for (std::size_t i = 0; i < kUserRecordSize; ++i) {
+          const bool named = i < 36 || (i >= 266 && i < 302);
+          if (!named) {
+            ASSERT_EQ(image[i], kUntouched) << "byte " << i;
+          }
+        }
+      }
+      if (got < 7) break;
+    }
+    EXPECT_EQ(seen, whole.size());
+  }
+}
+
 TEST_F(AdapterTest, TheBoardsOwnChoiceOfUsersIsListed) {
   if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   struct Case {

@@ -90,11 +90,17 @@ void ExpectInformation(DoorSession& s, ConstUserView u, bool seesPrivate) {
 
 // Searches for text (name or handle, as the session's UseHandles says) and
 // checks the matches shown, in the board's order, then back to the list.
-void ExpectSearch(DoorSession& s, const std::vector<UserRecord>& users, const std::string& typed, bool handles) {
+// Their rows show the rest of their records too, unless the board changes
+// those meanwhile.
+void ExpectSearch(DoorSession& s, const std::vector<UserRecord>& users, const std::string& typed, bool handles,
+                  bool wholeRows = true) {
   std::vector<std::string> want;
+  std::vector<ConstUserView> found;
   for (const UserRecord& r : users) {
     const std::string field = handles ? r.View().Handle().str() : r.View().Name().str();
-    if (UpperStr(field).str().find(UpperStr(typed).str()) != std::string::npos) want.push_back(Column5(r.View(), handles));
+    if (UpperStr(field).str().find(UpperStr(typed).str()) == std::string::npos) continue;
+    want.push_back(Column5(r.View(), handles));
+    found.push_back(r.View());
   }
   ASSERT_FALSE(want.empty()) << typed;
   ASSERT_LE(want.size(), 11u);
@@ -105,7 +111,15 @@ void ExpectSearch(DoorSession& s, const std::vector<UserRecord>& users, const st
   ASSERT_TRUE(s.CallerShows("sMACK eNTER")) << s.Caller().Text();
   s.Settle(200, 1000);
   PcScreen sc = s.Caller();
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(sc.Row(9 + static_cast<int>(i), 5, 23), want[i]) << i;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const int y = 9 + static_cast<int>(i);
+    EXPECT_EQ(sc.Row(y, 5, 23), want[i]) << i;
+    if (!wholeRows) continue;
+    // The rest of the row comes from the whole record of the user found.
+    const std::string location = found[i].Location().str(), uploads = std::to_string(found[i].Uploads());
+    EXPECT_EQ(sc.Row(y, 24, 23 + static_cast<int>(location.size())), location) << i;
+    EXPECT_EQ(sc.Row(y, 50, 49 + static_cast<int>(uploads.size())), uploads) << i;
+  }
   EXPECT_EQ(sc.Row(9 + static_cast<int>(want.size()), 5, 60), std::string(56, ' '));
   s.CallerEnter();
   EXPECT_TRUE(s.CallerShows("[END OF SEARCH]"));
@@ -223,7 +237,7 @@ TEST(BoardBasesTest, AnEnigmaDatabaseTheBoardWritesMeanwhile) {
     for (std::size_t i = 0; i < users.size(); ++i)
       EXPECT_EQ(s.Caller().Row(9 + static_cast<int>(i), 5, 23), Column5(users[i].View(), false)) << i;
     EXPECT_EQ(s.Caller().Row(14, 66, 68), "10 ");
-    ExpectSearch(s, users, "o", false);
+    ExpectSearch(s, users, "o", false, false);  // the board moves users meanwhile
   }
   EXPECT_EQ(writer->Stop(), 0);
   s.Signal(SIGTERM);
