@@ -203,55 +203,6 @@ double Reference(const fs::path& file, bool database, const std::string& text) {
                            text + "%'"});
 }
 
-// The same users as the kit's own USERS.BBS in dir: the table's records as
-// its source yields them, written out.
-void WriteUsersBbs(const fs::path& table, const fs::path& dir) {
-  fs::create_directories(dir);
-  std::vector<std::uint8_t> all;
-  {
-    DoorRig rig(table);
-    std::vector<std::uint8_t> block(64 * kUserRecordSize);
-    for (std::int32_t r = 0; r < UserList.RecordCount; r += 64) {
-      const int n = ReadUserRecords(r, 64, block.data());
-      all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n * kUserRecordSize));
-    }
-  }
-  std::ofstream(dir / "USERS.BBS", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size()));
-}
-
-// Seconds for SQLite to hand over the properties the records are made of:
-// the door's block reads (64 users a query, through the index) or one scan
-// of the whole table; the rows only stepped through, nothing made of them.
-double PropertySeconds(const fs::path& file, bool wholeTable) {
-  static const std::string kWanted =
-      "prop_name IN ('real_name', 'location', 'sex', 'birthdate', 'account_created', 'last_login_timestamp', "
-      "'login_count', 'ul_total_count', 'ul_total_bytes', 'dl_total_count', 'dl_total_bytes')";
-  const std::string sql = wholeTable ? "SELECT user_id, prop_name, prop_value FROM user_property WHERE " + kWanted
-                                     : "SELECT user_id, prop_name, prop_value FROM user_property "
-                                       "WHERE user_id BETWEEN ?1 AND ?2 AND " + kWanted;
-  sqlite3* db = nullptr;
-  sqlite3_stmt* q = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "board_search_bench: %s\n", sqlite3_errmsg(db));
-    std::exit(1);
-  }
-  std::size_t bytes = 0;
-  const double t0 = bench::Now();
-  for (int first = 1; first <= kUsers; first += wholeTable ? kUsers : 64) {
-    sqlite3_bind_int(q, 1, first);
-    sqlite3_bind_int(q, 2, first + 63);
-    while (sqlite3_step(q) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(q, 2));
-    sqlite3_reset(q);
-  }
-  const double t = bench::Now() - t0;
-  sqlite3_finalize(q);
-  sqlite3_close(db);
-  if (bytes == 0) std::exit(1);
-  return t;
-}
-
 struct Base {
   const char* name;
   const char* file;
@@ -294,12 +245,6 @@ int main(int argc, char** argv) {
   static std::ostream out(std::cout.rdbuf());  // std::cout is the door's
   const std::string miss = "Zebra", last = Name(kUsers - 1);
   std::vector<Result> results;
-  struct Floor {
-    const char* what;
-    double seconds, reference;
-    const char* referenceName;
-  };
-  std::vector<Floor> floors;
   const std::vector<std::string> only(argv + std::min(argc, 2), argv + argc);
   for (const Base& b : kBases) {
     if (!only.empty() && std::find(only.begin(), only.end(), b.file) == only.end()) continue;
@@ -331,34 +276,6 @@ int main(int argc, char** argv) {
     }
     results.push_back({&b, static_cast<double>(fs::file_size(file)), Median(open), Median(search), Median(find),
                        Median(refMiss), Median(refLast)});
-    // What the records alone cost, for the bases whose reference reads far
-    // less than the records the door's search is made to walk.
-    if (b.database) {
-      std::vector<double> blocks, scan;
-      for (int r = 0; r <= runs; ++r) {
-        const double bl = PropertySeconds(file, false), sc = PropertySeconds(file, true);
-        if (r == 0) continue;
-        blocks.push_back(bl);
-        scan.push_back(sc);
-      }
-      floors.push_back({"SQLite handing over the properties the records are made of, 64 users a query (no record made)",
-                        Median(blocks), Median(refMiss), "sqlite3 LIKE"});
-      floors.push_back({"SQLite handing over the same properties in one scan of the whole table (no record made)",
-                        Median(scan), Median(refMiss), "sqlite3 LIKE"});
-    } else if (b.write == WriteTable) {
-      const fs::path ra = work / "ra";
-      WriteUsersBbs(file, ra);
-      std::vector<double> own;
-      for (int r = 0; r <= runs; ++r) {
-        DoorRig rig(ra);
-        Search.SearchText = miss.c_str();
-        const double s = rig.Time(SearchList);
-        if (r > 0) own.push_back(s);
-      }
-      fs::remove_all(ra);
-      floors.push_back({"SearchList over the same users as the kit's own USERS.BBS (33 MB of records, read as they stand)",
-                        Median(own), Median(refMiss), "grep -c on the plain table"});
-    }
     fs::remove(file);
     std::error_code ec;
     fs::remove(file.string() + "-wal", ec);
@@ -387,15 +304,6 @@ int main(int argc, char** argv) {
                 "than 30%% slower).\n",
                 runs);
   out << line;
-  if (!floors.empty()) {
-    out << "\nWhat the records alone cost, against the same reference (medians of the same runs):\n\n"
-        << "| Without the adapter's work | time | reference | ratio |\n|---|---|---|---|\n";
-    for (const Floor& f : floors) {
-      std::snprintf(line, sizeof line, "| %s | %.2f ms | %.2f ms (%s) | %.2f |\n", f.what, f.seconds * 1e3,
-                    f.reference * 1e3, f.referenceName, f.seconds / f.reference);
-      out << line;
-    }
-  }
   out.flush();
   return ok ? 0 : 1;
 }

@@ -70,9 +70,8 @@ void BarChar(int x, int y, std::uint8_t colour) {
 
 // A frame's cells a colour at a time (in the order the colours first
 // appear), so that each colour is sent once, and each row's two cells
-// together, the second a short move along the row from the first: on a
-// slow line a frame is less than two thirds of its cells drawn one by one,
-// and the same cells light. Each row is a part of its own: partDone runs
+// together, the second a short move along the row from the first: the
+// same cells light as drawn one by one, in fewer bytes (69 at most). Each row is a part of its own: partDone runs
 // before every part but the first and ends the frame when it says a key
 // came. True when the frame was drawn whole.
 template <class PartDone>
