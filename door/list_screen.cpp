@@ -136,6 +136,7 @@ class FramePacer {
     if (std::max(LinkQueuedOutput(), LineBacklog()) >= FrameRoom()) return true;  // dropped
     const std::uint32_t before = RemoteLink.bytesSent;
     charged_ = before;
+    looksLeft_ = 5;
     const bool whole = draw([this] {
       if (!inParts_) return false;
       Charge();
@@ -152,16 +153,20 @@ class FramePacer {
   // Hands what is drawn to the line and waits until the line has carried
   // it, by its speed, and the connection holds no more than 10 ms of it;
   // true when a key came meanwhile. The connection's count is looked at
-  // every 10 ms: a socket pair's counts what its buffers take, far more
-  // than the bytes.
+  // every 10 ms (a socket pair's counts what its buffers take, far more
+  // than the bytes), five times at most in a frame: for a caller who has
+  // stopped reading the rest of the frame goes by the line's speed alone,
+  // and no further frame is drawn while it is queued.
   bool KeyBeforePartTaken() {
     FlushLinkOutput();
     for (;;) {
       unsigned ms = 10;
       if (const std::size_t left = LineBacklog(); left > 0)
         ms = static_cast<unsigned>(std::ceil(static_cast<double>(left) * 1000.0 / lineRate_));
-      else if (LinkQueuedOutput() <= lineRate_ / 100)
+      else if (looksLeft_ == 0 || LinkQueuedOutput() <= lineRate_ / 100)
         return false;
+      else
+        --looksLeft_;
       if (DoorDelayExactUntilKey(ms)) return true;
     }
   }
@@ -193,6 +198,7 @@ class FramePacer {
   std::uint32_t since_ = host::CurrentClock().Ticks();
   std::size_t lastFrame_ = 0;  // bytes of the last frame drawn
   std::uint32_t charged_ = 0;  // RemoteLink.bytesSent when the debt last took the frame's bytes
+  int looksLeft_ = 0;          // at the connection's count, for the frame's parts
   bool inParts_ = lineRate_ != 0 && lineRate_ < kMaxFrameBytes * 1000 / kWholeFrameMs;
 };
 

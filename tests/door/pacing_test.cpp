@@ -201,6 +201,23 @@ TEST_F(PacingTest, AKeyWaitsBehindOnePartOfAFrameAtMost) {
   }
 }
 
+// A caller whose connection stops taking bytes in the middle of a frame
+// (its count stays up while the line's speed says the line is free) is
+// looked at a few times a frame, not every 10 ms until a key comes; the
+// frames stop once the count holds one.
+TEST_F(PacingTest, AConnectionThatStopsTakingBytesIsNotPolledForever) {
+  Start(1, 2400);
+  const std::size_t from = link.total;
+  link.stuckAfter = from + 180;  // the bar and three frames, then within the first of four cells
+  link.stuckBytes = 40;
+  clock.waitMs.clear();
+  ThenEnd(600);
+  EXPECT_EQ(Browse(), -2);
+  const auto looks = std::count(clock.waitMs.begin(), clock.waitMs.end(), 10u);
+  EXPECT_GT(looks, 0) << "a part waited on the count";
+  EXPECT_LE(looks, 5 * 10) << "of " << clock.waitMs.size() << " waits";
+}
+
 TEST_F(PacingTest, EachWaitAtTheBarLastsUntilTheNextThingDue) {
   struct Case {
     const char* name;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -37,6 +38,10 @@ class FakeLink final : public host::Link {
   };
   std::vector<SendRecord> sends;     // every Send while a line rate is set
   std::size_t total = 0;             // bytes sent, TakeSent or not
+  // On a line with a rate: once stuckAfter bytes have been sent, the
+  // connection's count keeps stuckBytes more that it never gives up (a
+  // caller whose end has stopped reading, the line itself still free).
+  std::size_t stuckAfter = SIZE_MAX, stuckBytes = 0;
 
   void Type(std::string_view s) { for (char c : s) incoming.push_back(static_cast<std::uint8_t>(c)); }
   // Bytes sent since the last call.
@@ -81,7 +86,8 @@ class FakeLink final : public host::Link {
   std::size_t QueuedOutput(std::uint16_t) override {
     if (rate_ == 0) return queued;
     double left = busyUntil_ - Seconds();
-    return left > 0 ? static_cast<std::size_t>(left * rate_ + 0.999) : 0;
+    const std::size_t stuck = total >= stuckAfter ? stuckBytes : 0;
+    return stuck + (left > 0 ? static_cast<std::size_t>(left * rate_ + 0.999) : 0);
   }
 
  private:
