@@ -27,12 +27,11 @@ std::string_view Trimmed(std::string_view s) {
 // The fields of a row at the positions the layout asks for.
 struct RowFields {
   std::array<std::string_view, kTableColumns> f{};
-  // Positions from upTo on are not looked for.
-  RowFields(std::string_view row, const TableLayout& layout, std::size_t upTo = SIZE_MAX) {
+  RowFields(std::string_view row, const TableLayout& layout) {
     if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
     // One pass over the bytes up to the last column read: the fields are
     // short, so a byte loop beats a search call per field.
-    const std::size_t positions = std::min(layout.columnAt.size(), upTo);
+    const std::size_t positions = layout.columnAt.size();
     const char* p = row.data();
     const char* const end = p + row.size();
     const char* start = p;
@@ -140,23 +139,35 @@ bool TableRowListed(std::string_view row, const TableLayout& layout) {
 
 namespace {
 
-void SetRowNames(const RowFields& f, UserView u) {
-  std::string name, handle;
-  SetNames(u, Text(Trimmed(f[TableColumn::kName]), name), Text(Trimmed(f[TableColumn::kHandle]), handle));
+void SetRowNames(std::string_view name, std::string_view handle, UserView u) {
+  std::string decodedName, decodedHandle;
+  SetNames(u, Text(Trimmed(name), decodedName), Text(Trimmed(handle), decodedHandle));
 }
 
 }  // namespace
 
 void TableRowNames(std::string_view row, const TableLayout& layout, UserView u) {
-  const auto upTo = static_cast<std::size_t>(std::max(layout[TableColumn::kName], layout[TableColumn::kHandle]) + 1);
-  SetRowNames(RowFields(row, layout, upTo), u);
+  // Only as far as the later of the two columns, and only they are kept.
+  const int nameAt = layout[TableColumn::kName], handleAt = layout[TableColumn::kHandle];
+  const int last = std::max(nameAt, handleAt);
+  if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+  std::string_view name, handle;
+  std::size_t start = 0;
+  for (int i = 0; i <= last && start <= row.size(); ++i) {
+    std::size_t end = row.find('\t', start);
+    if (end == std::string_view::npos) end = row.size();
+    if (i == nameAt) name = row.substr(start, end - start);
+    if (i == handleAt) handle = row.substr(start, end - start);
+    start = end + 1;
+  }
+  SetRowNames(name, handle, u);
 }
 
 void TableRowToUser(std::string_view row, const TableLayout& layout, UserView u) {
   using C = TableColumn;
   const RowFields f(row, layout);
   std::string decoded;
-  SetRowNames(f, u);
+  SetRowNames(f[C::kName], f[C::kHandle], u);
   u.SetLocation(Text(f[C::kLocation], decoded));
   u.SetVoicePhone(Text(f[C::kVoicePhone], decoded));
   u.SetDataPhone(Text(f[C::kDataPhone], decoded));
