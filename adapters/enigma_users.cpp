@@ -256,22 +256,55 @@ bool OpenEnigmaBase(const std::string& hostPath, std::vector<std::int64_t>& ids)
   return true;
 }
 
-int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest) {
-  sqlite3_stmt* q = UserSource.blockQuery;
-  if (!q || first < 0 || count <= 0 || static_cast<std::size_t>(first) >= ids.size()) return 0;
-  count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), ids.size() - static_cast<std::size_t>(first)));
-  const auto begin = ids.begin() + first, end = begin + count;
-  std::vector<EnigmaUser> users(static_cast<std::size_t>(count));
-  std::vector<bool> present(static_cast<std::size_t>(count), false);
-  for (int k = 0; k < count; ++k) users[static_cast<std::size_t>(k)].id = begin[k];
+namespace {
+
+// The ids of a block of users: first .. first + count - 1, cut to the ids
+// there are.
+struct IdBlock {
+  std::vector<std::int64_t>::const_iterator begin, end;
+  std::size_t Size() const { return static_cast<std::size_t>(end - begin); }
+};
+
+bool BlockOf(const std::vector<std::int64_t>& ids, std::int32_t first, int count, IdBlock& b) {
+  if (first < 0 || count <= 0 || static_cast<std::size_t>(first) >= ids.size()) return false;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), ids.size() - static_cast<std::size_t>(first));
+  b.begin = ids.begin() + first;
+  b.end = b.begin + static_cast<std::ptrdiff_t>(n);
+  return true;
+}
+
+// Runs the block query q over the block: row(k) for each row of the k-th
+// user of it (rows of users added since the start are passed over). False
+// when the query failed, which is logged.
+template <class Row>
+bool StepBlock(sqlite3_stmt* q, const IdBlock& b, Row row) {
   Sqlite()->reset(q);
-  Sqlite()->bind_int64(q, 1, *begin);
-  Sqlite()->bind_int64(q, 2, *(end - 1));
+  Sqlite()->bind_int64(q, 1, *b.begin);
+  Sqlite()->bind_int64(q, 2, *(b.end - 1));
   int rc;
   while ((rc = Sqlite()->step(q)) == SQLITE_ROW) {
-    const auto at = std::lower_bound(begin, end, Sqlite()->column_int64(q, 0));
-    if (at == end || *at != Sqlite()->column_int64(q, 0)) continue;  // a user added since the start
-    const auto k = static_cast<std::size_t>(at - begin);
+    const auto at = std::lower_bound(b.begin, b.end, Sqlite()->column_int64(q, 0));
+    if (at == b.end || *at != Sqlite()->column_int64(q, 0)) continue;  // a user added since the start
+    row(static_cast<std::size_t>(at - b.begin));
+  }
+  Sqlite()->reset(q);
+  if (rc == SQLITE_DONE) return true;
+  LogFailure(Message(rc));
+  return false;
+}
+
+UserView Image(std::uint8_t* dest, std::size_t k) { return UserView(dest + k * kUserRecordSize); }
+
+}  // namespace
+
+int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest) {
+  sqlite3_stmt* q = UserSource.blockQuery;
+  IdBlock b;
+  if (!q || !BlockOf(ids, first, count, b)) return 0;
+  std::vector<EnigmaUser> users(b.Size());
+  std::vector<bool> present(b.Size(), false);
+  for (std::size_t k = 0; k < b.Size(); ++k) users[k].id = b.begin[static_cast<std::ptrdiff_t>(k)];
+  const bool ok = StepBlock(q, b, [&](std::size_t k) {
     EnigmaUser& e = users[k];
     const std::string_view name = Text(q, 2);
     switch (Sqlite()->column_int(q, 1)) {
@@ -285,45 +318,26 @@ int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, in
         else if (name == "users") e.inUsers = true;
         break;
     }
-  }
-  if (rc != SQLITE_DONE) {
-    LogFailure(Message(rc));
-    Sqlite()->reset(q);
-    return 0;
-  }
-  Sqlite()->reset(q);
+  });
+  if (!ok) return 0;
   const HeldLocalZone zone;
-  for (int k = 0; k < count; ++k) {
-    std::uint8_t* rec = dest + static_cast<std::size_t>(k) * kUserRecordSize;
-    std::memset(rec, 0, kUserRecordSize);
-    if (present[static_cast<std::size_t>(k)]) EnigmaUserToRecord(users[static_cast<std::size_t>(k)], UserView(rec));
+  for (std::size_t k = 0; k < b.Size(); ++k) {
+    std::memset(Image(dest, k).Data(), 0, kUserRecordSize);
+    if (present[k]) EnigmaUserToRecord(users[k], Image(dest, k));
   }
-  return count;
+  return static_cast<int>(b.Size());
 }
 
 int ReadEnigmaNames(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest) {
   sqlite3_stmt* q = UserSource.namesQuery;
-  if (!q || first < 0 || count <= 0 || static_cast<std::size_t>(first) >= ids.size()) return 0;
-  count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), ids.size() - static_cast<std::size_t>(first)));
-  const auto begin = ids.begin() + first, end = begin + count;
-  const auto image = [dest](std::size_t k) { return UserView(dest + k * kUserRecordSize); };
+  IdBlock b;
+  if (!q || !BlockOf(ids, first, count, b)) return 0;
   // A user removed since the start has no name, as in ReadEnigmaUsers.
-  for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) SetNames(image(k), {}, {});
-  Sqlite()->reset(q);
-  Sqlite()->bind_int64(q, 1, *begin);
-  Sqlite()->bind_int64(q, 2, *(end - 1));
-  int rc;
-  while ((rc = Sqlite()->step(q)) == SQLITE_ROW) {
-    const auto at = std::lower_bound(begin, end, Sqlite()->column_int64(q, 0));
-    if (at == end || *at != Sqlite()->column_int64(q, 0)) continue;  // a user added since the start
-    SetNames(image(static_cast<std::size_t>(at - begin)), Utf8ToCp437(Text(q, 2)), Utf8ToCp437(Text(q, 1)));
-  }
-  Sqlite()->reset(q);
-  if (rc != SQLITE_DONE) {
-    LogFailure(Message(rc));
-    return 0;
-  }
-  return count;
+  for (std::size_t k = 0; k < b.Size(); ++k) SetNames(Image(dest, k), {}, {});
+  const bool ok = StepBlock(q, b, [&](std::size_t k) {
+    SetNames(Image(dest, k), Utf8ToCp437(Text(q, 2)), Utf8ToCp437(Text(q, 1)));
+  });
+  return ok ? static_cast<int>(b.Size()) : 0;
 }
 
 void CloseEnigmaBase() { CloseDb(); }
