@@ -1,9 +1,10 @@
 // Another board's user base: the input's tail as a Synchronet user.tab or
 // user.dat, a Mystic users.dat or a plain table, opened and read through
 // the user source in blocks of every size the door uses and one record at a
-// time. Every listed user reads as a record with a name (the list never
-// shows an empty row for a user of the board), the reads agree with one
-// another, and nothing is read past the last record.
+// time, and by names alone as a search walks it. Every listed user reads as
+// a record with a name (the list never shows an empty row for a user of the
+// board), the reads agree with one another, the walk's names are the
+// records', and nothing is read past the last record.
 //
 // Input: a selector byte (bits 0-1 the kind, bits 2-3 how many times the
 // file's bytes repeat), then the file.
@@ -21,10 +22,10 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {{"user.tab", 1000}, {"user.dat", 834}, {"users.dat", 1536}, {"users.tsv", 0}};
 
-std::vector<std::uint8_t> ReadAll(int block) {
+std::vector<std::uint8_t> ReadAll(int block, RecordPart part = RecordPart::kWhole) {
   std::vector<std::uint8_t> all, buf(static_cast<std::size_t>(block) * kUserRecordSize);
   for (std::int32_t first = 0;; first += block) {
-    const int got = ReadUserSource(first, block, buf.data());
+    const int got = ReadUserSource(first, block, buf.data(), part);
     FUZZ_CHECK(got >= 0 && got <= block);
     all.insert(all.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got) * kUserRecordSize);
     if (got < block) return all;
@@ -53,9 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> blocks = ReadAll(64), pages = ReadAll(11), single = ReadAll(1);
     FUZZ_CHECK(blocks.size() == static_cast<std::size_t>(count) * kUserRecordSize);
     FUZZ_CHECK(blocks == pages && blocks == single);
+    const std::vector<std::uint8_t> names = ReadAll(64, RecordPart::kNames);
+    FUZZ_CHECK(names.size() == blocks.size());
     for (std::int32_t r = 0; r < count; ++r) {
-      const ConstUserView u(blocks.data() + static_cast<std::size_t>(r) * kUserRecordSize);
+      const std::size_t at = static_cast<std::size_t>(r) * kUserRecordSize;
+      const ConstUserView u(blocks.data() + at), n(names.data() + at);
       FUZZ_CHECK(!u.Name().empty());
+      FUZZ_CHECK(n.Name() == u.Name() && n.Handle() == u.Handle());
     }
     std::vector<std::uint8_t> one(kUserRecordSize);
     FUZZ_CHECK(ReadUserSource(count, 1, one.data()) == 0);
