@@ -42,11 +42,10 @@ users=$(f USERS.BBS)
 { printf '\0\0'; cat "$users"; head -c 500 "$users"; } >"$c/user_file/partial"
 { printf '\001\006Johnny'; cat "$users"; } >"$c/user_file/handle-search"
 { printf '\140\002oe'; cat "$users"; } >"$c/user_file/pages"
-# Other boards' drop files, from the shared board fixtures when they are
-# there: the first byte chooses the name (0 DOOR32.SYS, 1 DOOR.SYS,
+# Other boards' drop files, from the tree's board fixtures: the first byte chooses the name (0 DOOR32.SYS, 1 DOOR.SYS,
 # 2 DORINFO1.DEF, 3 a name that says nothing) and the options (4 -L, 8 -N 5,
 # 16 --utf8).
-boards="$top/../shared/fixtures/boards/dropfiles"
+boards="$top/tests/data/boards/dropfiles"
 if [ -d "$boards" ]; then
   b="$c/board_drop_file"
   mkdir -p "$b"
@@ -60,9 +59,9 @@ if [ -d "$boards" ]; then
 fi
 # Other boards' user bases after a selector byte (0 user.tab, 1 user.dat,
 # 2 Mystic users.dat, 3 a table; bit 2 repeats the bytes): the first users
-# of the host boards' fixtures, when they are beside the tree, and tables.
+# of the host boards' fixtures in the tree, and tables.
 mkdir -p "$c/user_source"
-fx="$top/../shared/fixtures/boards"
+fx="$top/tests/data/boards"
 if [ -d "$fx" ]; then
   { printf '\0'; head -c 5000 "$fx/synchronet/v3.22a-user.tab/user.tab"; } >"$c/user_source/user-tab"
   { printf '\1'; head -c 5004 "$fx/synchronet/v3.19b-user.dat/user.dat"; } >"$c/user_source/user-dat"

@@ -1,4 +1,4 @@
-// The drop files real boards wrote (the shared fixtures), each read field by
+// The drop files real boards wrote (the fixtures in tests/data), each read field by
 // field against what its board put on every line; the quirks of each board;
 // the dates and the DORINFO names.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kDropFiles = std::string(DOLK_SOURCE_DIR) + "/../shared/fixtures/boards/dropfiles/";
+const std::string kDropFiles = fixture::BoardFixtures() + "/dropfiles/";
 
 // The caller every Synchronet and Mystic fixture describes (user 2, "Blitz"),
 // as CP437: J\x81rgen M\x81ller of M\x81nchen.
@@ -124,7 +124,7 @@ void ExpectTable(const std::vector<Expected>& table) {
   for (const Expected& e : table) {
     SCOPED_TRACE(e.file);
     const std::string path = kDropFiles + e.file;
-    ASSERT_TRUE(fixture::fs::exists(path)) << "the shared fixtures are missing: " << path;
+    ASSERT_TRUE(fixture::fs::exists(path)) << "the fixture is missing: " << path;
     DropSession s;
     try {
       s = Read(path);

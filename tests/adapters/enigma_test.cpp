@@ -29,7 +29,6 @@ std::string CopyEnigma(const std::string& dir) {
 class EnigmaLiveTest : public AdapterTest {};
 
 TEST_F(EnigmaLiveTest, TheBoardWritesWhileTheDoorReads) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   for (const char* mode : {"WAL", "DELETE"}) {
     SCOPED_TRACE(std::string("journal mode ") + mode);
     ResetUserSource();
@@ -69,7 +68,6 @@ TEST_F(EnigmaLiveTest, TheBoardWritesWhileTheDoorReads) {
 // the log's shared index there, so the read-only open fails and the
 // database is read as an immutable file, with a log line saying so.
 TEST_F(EnigmaLiveTest, ADirectoryTheDoorMayNotWriteIsReadImmutable) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   const std::string base = dir + "/db";
   fs::create_directories(base);
   const std::string path = CopyEnigma(base);
@@ -117,7 +115,6 @@ TEST_F(EnigmaLiveTest, ADirectoryTheDoorMayNotWriteIsReadImmutable) {
 // A page is one query, and so is a block of the search, whatever the number
 // of users in it; opening the database is one query more.
 TEST_F(EnigmaLiveTest, OneQueryAPageOrABlock) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   ASSERT_TRUE(Open(CopyEnigma(dir)));
   int statements = 0;
   sqlite3_trace_v2(

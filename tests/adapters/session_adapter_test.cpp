@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using fixture::ReadBytes;
 using fixture::WriteBytes;
 
-const std::string kDropFiles = std::string(DOLK_SOURCE_DIR) + "/../shared/fixtures/boards/dropfiles/";
+const std::string kDropFiles = fixture::BoardFixtures() + "/dropfiles/";
 
 // The lines of a good DOOR32.SYS, to be spoilt one at a time.
 std::string Door32(std::vector<std::string> lines = {"2", "-1", "38400", "Some BBS", "7", "Ann Lee", "Annie",

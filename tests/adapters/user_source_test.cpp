@@ -71,7 +71,6 @@ std::vector<std::string> Passwords(const Base& b, const std::string& bytes) {
 }
 
 TEST_F(AdapterTest, EveryFixtureBaseReadsAsItsDecodedTable) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   for (const Base& b : user_bases::Bases()) {
     SCOPED_TRACE(b.name);
     ResetUserSource();
@@ -112,7 +111,6 @@ TEST_F(AdapterTest, EveryFixtureBaseReadsAsItsDecodedTable) {
 // A search's walk reads the names alone: the names and handles of the whole
 // records, and nothing else of the images written.
 TEST_F(AdapterTest, ANamesReadGivesTheWholeRecordsNamesAndWritesNothingElse) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   constexpr std::uint8_t kUntouched = 0xA5;
   for (const Base& b : user_bases::Bases()) {
     SCOPED_TRACE(b.name);
@@ -147,7 +145,6 @@ TEST_F(AdapterTest, ANamesReadGivesTheWholeRecordsNamesAndWritesNothingElse) {
 }
 
 TEST_F(AdapterTest, TheBoardsOwnChoiceOfUsersIsListed) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   struct Case {
     const char* base;
     std::vector<std::string> names;
@@ -287,7 +284,6 @@ struct BadFile {
 // Truncated, empty and garbage files of each kind: the error line or a
 // shorter list, and every record that is listed can be read.
 TEST_F(AdapterTest, BadFilesGiveTheErrorLineOrAShorterList) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   const std::string fx = user_bases::FixtureDir();
   const std::string tab = fixture::ReadBytes(fx + "/synchronet/v3.22a-user.tab/user.tab");
   const std::string dat = fixture::ReadBytes(fx + "/synchronet/v3.19b-user.dat/user.dat");
@@ -402,7 +398,6 @@ TEST_F(AdapterTest, RecordNIsReadWithoutTheRecordsBeforeIt) {
 }
 
 TEST_F(AdapterTest, AFileCutShortWhileOpenEndsTheListThere) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   const std::string path = dir + "/users.dat";
   const std::string mys = fixture::ReadBytes(user_bases::FixtureDir() + "/mystic-1.10a38/users.dat");
   fixture::WriteBytes(path, mys);
@@ -414,7 +409,6 @@ TEST_F(AdapterTest, AFileCutShortWhileOpenEndsTheListThere) {
 }
 
 TEST_F(AdapterTest, AReadErrorIsARunTimeError) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   const std::string path = user_bases::CopyBase(user_bases::Bases()[0], dir);
   fakes::FaultyFiles files;
   host::ScopedHost<host::Files> guard(files);

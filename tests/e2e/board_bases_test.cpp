@@ -130,7 +130,6 @@ void ExpectSearch(DoorSession& s, const std::vector<UserRecord>& users, const st
 class BoardBaseTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(BoardBaseTest, ListInformationAndSearchOverASocket) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   user_bases::ScopedTimeZone utc("UTC");  // the door inherits it: dates as the decoded tables show them
   const Base& b = user_bases::Bases()[GetParam()];
   SCOPED_TRACE(b.name);
@@ -215,7 +214,6 @@ INSTANTIATE_TEST_SUITE_P(EveryBoard, BoardBaseTest,
 // The board signs users up, counts their logins and moves them while the
 // door pages and searches its database.
 TEST(BoardBasesTest, AnEnigmaDatabaseTheBoardWritesMeanwhile) {
-  if (!user_bases::HaveFixtures()) GTEST_SKIP() << "no fixtures at " << user_bases::FixtureDir();
   const Base* enigma = nullptr;
   for (const Base& b : user_bases::Bases())
     if (std::string(b.file).ends_with(".sqlite3")) enigma = &b;

@@ -40,7 +40,7 @@
 
 namespace e2e {
 
-inline const std::string kBoardFixtures = std::string(DOLK_SOURCE_DIR) + "/../shared/fixtures/boards/dropfiles/";
+inline const std::string kBoardFixtures = fixture::BoardFixtures() + "/dropfiles/";
 
 enum class Attach : std::uint8_t { kInheritedSocket, kStdioPty, kConnectBack };
 

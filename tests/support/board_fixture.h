@@ -27,6 +27,14 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The tree's own copies of what real boards write (tests/data, with where
+// each came from in its README); every test reads these.
+inline std::string DataDir() { return std::string(DOLK_SOURCE_DIR) + "/tests/data"; }
+inline std::string BoardFixtures() { return DataDir() + "/boards"; }
+// The team's fixtures beside the project, when there: only compared with the
+// tree's copies (tests/adapters/fixture_copies_test.cpp).
+inline std::string SharedFixtures() { return std::string(DOLK_SOURCE_DIR) + "/../shared/fixtures"; }
+
 // A temporary root holding node/ and board/, removed at the end.
 struct TempBoard {
   std::string root, node, board;

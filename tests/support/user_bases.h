@@ -1,5 +1,4 @@
-// The host boards' user-base fixtures (../shared/fixtures/boards beside the
-// source tree) for tests: where each base is, what its decoded table
+// The host boards' user-base fixtures (the tree's copies in tests/data/boards) for tests: where each base is, what its decoded table
 // (expected/*.tsv) says, and the record image the door must read for each
 // user of it. A plain table made from a decoded table stands for the TABLE
 // kind.
@@ -21,8 +20,7 @@ namespace user_bases {
 
 namespace fs = std::filesystem;
 
-inline std::string FixtureDir() { return std::string(DOLK_SOURCE_DIR) + "/../shared/fixtures/boards"; }
-inline bool HaveFixtures() { return fs::is_directory(FixtureDir()); }
+inline std::string FixtureDir() { return fixture::BoardFixtures(); }
 
 // One decoded user: column name to value (UTF-8).
 using Row = std::map<std::string, std::string>;

@@ -17,7 +17,7 @@ namespace {
 using fixture::ReadBytes;
 using fixture::WriteBytes;
 
-const std::string kRealBoard = "/work/shared/fixtures/real-board";
+const std::string kRealBoard = fixture::DataDir() + "/real-board";
 
 class RaConfigTest : public ::testing::Test {
  protected:
