@@ -107,7 +107,14 @@ bool RaSession() {
   return false;
 }
 
+// The TCP connection a --connect target names.
+std::optional<host::LinkSetting> ConnectSetting(std::string_view target) {
+  return host::ParseLinkSetting("tcp:" + std::string(target));
+}
+
 }  // namespace
+
+bool ConnectTargetValid(std::string_view target) { return ConnectSetting(target).has_value(); }
 
 void InstallSessionAdapter() {
   DoorStartInfo.FindAdapterSession = FindAdapterSession;
@@ -135,7 +142,7 @@ std::string FindStartDropFile(int node) {
 host::LinkSetting CallerLink(const DropSession* s, const AdapterOptions& o) {
   host::LinkSetting link;  // standard input and output
   if (!o.Connect.empty()) {
-    std::optional<host::LinkSetting> tcp = host::ParseLinkSetting("tcp:" + o.Connect);
+    std::optional<host::LinkSetting> tcp = ConnectSetting(o.Connect);
     if (!tcp) DropFileFailure("--connect " + o.Connect + ": give HOST:PORT, or PORT on this machine.");
     link = *tcp;
   } else if (o.SocketFd >= 0) {

@@ -66,6 +66,10 @@ void InstallSessionAdapter();
 // message.
 bool FindAdapterSession();
 
+// True when target is what --connect takes: HOST:PORT, or PORT on this
+// machine.
+bool ConnectTargetValid(std::string_view target);
+
 // The drop file of the start directory, found as the description above
 // says; empty when there is none.
 std::string FindStartDropFile(int node);

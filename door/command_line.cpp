@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/link_setting.h"
+#include "adapters/session_adapter.h"
 #include "util/number_parse.h"
 
 DoorOptionsState DoorOptions;
@@ -56,7 +56,7 @@ std::optional<std::string> Mistake(int c, std::string_view arg) {
       if (!ParseDecimal(arg, 1, 255)) return "-N " + std::string(arg) + ": a node from 1 to 255 is expected";
       break;
     case kOptConnect:
-      if (!host::ParseLinkSetting("tcp:" + std::string(arg)))
+      if (!ConnectTargetValid(arg))
         return "--connect " + std::string(arg) + ": HOST:PORT (or PORT on this machine) is expected";
       break;
     default: break;

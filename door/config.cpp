@@ -7,8 +7,8 @@
 #include <string>
 
 #include "kit/core/kit_dirs.h"
+#include "kit/core/kit_files.h"
 #include "kit/core/runtime.h"
-#include "platform/host.h"
 #include "util/number_parse.h"
 #include "util/text.h"
 
@@ -28,20 +28,17 @@ constexpr char kEofMark = 26;  // ^Z ends a text file wherever it stands
 // that lines of any length are skipped without holding them.
 struct ConfigReader {
   std::string_view text;                  // the bytes at hand
-  host::FileHandle file = host::kNoFile;  // more bytes after text; kNoFile: none
+  KitFile* file = nullptr;                // more bytes after text; nullptr: none
   std::size_t pos = 0;                    // the next byte of text
   std::array<char, 512> block{};          // the file's bytes at hand
 
   // Brings the next byte to text[pos]; false at the end of the bytes.
   bool Fill() {
     if (pos < text.size()) return true;
-    if (file == host::kNoFile) return false;
-    host::Files& files = host::CurrentFiles();
-    std::size_t got = 0;
-    const int err = files.Read(file, block.data(), block.size(), got);
-    if (err != host::kOk) RunError(err);  // the file is closed by ReadConfig
+    if (!file) return false;
+    const std::size_t got = ReadBlock(*file, block.data(), block.size());  // the file is closed by ReadConfig
     if (got == 0) {
-      file = host::kNoFile;
+      file = nullptr;
       return false;
     }
     text = std::string_view(block.data(), got);
@@ -154,18 +151,17 @@ void ParseConfig(std::string_view text) {
 
 void ReadConfig() {
   ResetDoorConfig();
-  host::Files& files = host::CurrentFiles();
-  host::FileHandle f = host::kNoFile;
-  CheckIo(files.Open(KitDirs.ProgramDir + "VOK_USER.CFG", host::open_mode::kRead, f));
+  KitFile f;
+  CheckIo(OpenForReading(KitDirs.ProgramDir + "VOK_USER.CFG", f));
   // Read as far as line 7 ends, a block at a time; nothing after it is read.
   ConfigReader r;
-  r.file = f;
+  r.file = &f;
   try {
     ReadLines(r);
   } catch (const RunTimeErrorExit&) {
-    files.Close(f);  // a bad number or a read error: the file is not left open
+    CloseFile(f);  // a bad number or a read error: the file is not left open
     throw;
   }
-  CheckIo(files.Close(f));
+  CheckIo(CloseFile(f));
 }
 

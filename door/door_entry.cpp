@@ -13,6 +13,7 @@
 #include "door/list_screen.h"
 #include "door/user_file.h"
 #include "kit/core/kit_dirs.h"
+#include "kit/core/kit_files.h"
 #include "kit/core/multitasker.h"
 #include "kit/core/runtime.h"
 #include "kit/services/display_file.h"
@@ -22,18 +23,7 @@
 #include "kit/session/key_input.h"
 #include "kit/session/status_bar.h"
 #include "kit/term/remote_sequences.h"
-#include "platform/host.h"
 #include "util/text.h"
-
-bool FileExists(std::string_view name) {
-  // Read access only: the door never writes these files, and a file the
-  // door may read but not write is there all the same.
-  host::Files& files = host::CurrentFiles();
-  host::FileHandle f = host::kNoFile;
-  if (files.Open(name, host::open_mode::kRead, f) != host::kOk) return false;
-  files.Close(f);
-  return true;
-}
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "door/command_line.h"
 #include "door/config.h"
-#include "door/door_entry.h"
+#include "kit/core/kit_files.h"
 #include "kit/core/runtime.h"
 #include "kit/services/log.h"
 

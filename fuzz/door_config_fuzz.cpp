@@ -10,6 +10,7 @@
 #include "door/config.h"
 #include "door/credits.h"
 #include "door/door_entry.h"
+#include "kit/core/kit_files.h"
 #include "door/door_reset.h"
 #include "door/list_screen.h"
 #include "door/search.h"

@@ -27,6 +27,7 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
 #include "kit/core/kit_dirs.h"
+#include "kit/core/kit_files.h"
 #include "kit/core/runtime.h"
 #include "kit/session/session_clock.h"
 #include "kit/core/session_state.h"
