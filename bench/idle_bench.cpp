@@ -11,8 +11,9 @@
 #include <cstdlib>
 
 #include "bench/bench_session.h"
-#include "kit/core/runtime.h"
 #include "kit/core/multitasker.h"
+#include "kit/core/runtime.h"
+#include "kit/core/wait.h"
 #include "platform/host.h"
 #include "util/ticks.h"
 
@@ -57,6 +58,7 @@ double IdleShare(const char* name, int fd, double seconds) {
   const double wall = Seconds(CLOCK_MONOTONIC) - wall0, cpu = CpuSeconds() - cpu0;
   bench::EndSession();
   ResetMultitasker();
+  ResetWait();
   const double share = 100.0 * cpu / wall;
   std::printf("%-8s %6.1f s waiting, %8.4f s CPU: %.3f%% of one core (target < 0.5%%) %s\n", name,
               wall, cpu, share, share < 0.5 ? "ok" : "OVER");

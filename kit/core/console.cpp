@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kit/core/multitasker.h"
 #include "kit/core/runtime.h"
+#include "kit/core/wait.h"
 #include "platform/host.h"
 
 ConsoleState Console;

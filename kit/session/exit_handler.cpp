@@ -7,9 +7,9 @@
 #include <iostream>
 
 #include "kit/core/console.h"
-#include "kit/core/multitasker.h"
 #include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
+#include "kit/core/wait.h"
 #include "kit/services/language.h"
 #include "kit/services/log.h"
 #include "kit/services/node_files.h"

@@ -5,6 +5,7 @@
 #include "kit/core/kit_dirs.h"
 #include "kit/core/multitasker.h"
 #include "kit/core/session_state.h"
+#include "kit/core/wait.h"
 #include "kit/services/display_file.h"
 #include "kit/services/language.h"
 #include "kit/services/log.h"
@@ -31,6 +32,7 @@ void ResetKit() {
   // Core.
   console::Reset();
   ResetMultitasker();
+  ResetWait();
   ResetSessionState();
   ResetKitDirs();
   ResetRaConfig();   // the CONFIG.RA and MODEM.RA images with the services' state

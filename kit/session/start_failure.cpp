@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "kit/core/kit_dirs.h"
-#include "kit/core/multitasker.h"
 #include "kit/core/session_state.h"
+#include "kit/core/wait.h"
 #include "kit/services/log.h"
 #include "kit/services/ra_config.h"
 #include "kit/session/door_start.h"

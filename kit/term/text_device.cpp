@@ -9,8 +9,8 @@
 #include <streambuf>
 
 #include "kit/core/console.h"
-#include "kit/core/multitasker.h"
 #include "kit/core/session_state.h"
+#include "kit/core/wait.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"

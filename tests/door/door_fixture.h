@@ -44,6 +44,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/screen_assert.h"
 #include "kit/core/multitasker.h"
+#include "kit/core/wait.h"
 
 namespace door_test {
 
@@ -126,6 +127,7 @@ class DoorTest : public ::testing::Test {
     clock.keyboard = &keyboard;
     ResetKit();
     ResetMultitasker();
+    ResetWait();
     // A plain terminal cannot move the cursor up: the door's screens are
     // drawn for callers with ANSI (or AVATAR).
     Terminal.AnsiMode = true;

@@ -345,7 +345,7 @@ TEST_F(KeyInputTest, ThePreWaitHooksPresentTheScreenAndFlushTheLink) {
   host::ScopedHost<host::Screen> useScreen(recording);
   InitKeyInput();
   InitKeyInput();  // nothing twice
-  EXPECT_EQ(Multitasker.hookCount, 2u);
+  EXPECT_EQ(Wait.hookCount, 2u);
   console::Write("x");
   const int flushes = link.flushes;
   ReleaseTimeSlice();

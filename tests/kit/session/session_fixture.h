@@ -25,6 +25,7 @@
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
 #include "kit/core/multitasker.h"
+#include "kit/core/wait.h"
 
 namespace session_test {
 
@@ -33,6 +34,7 @@ class SessionTest : public ::testing::Test {
   void SetUp() override {
     ResetKit();
     ResetMultitasker();
+    ResetWait();
     char tmpl[] = "/tmp/dolk_sessXXXXXX";
     dir = mkdtemp(tmpl);
     RaConfig.BbsDir = (dir + "/").c_str();

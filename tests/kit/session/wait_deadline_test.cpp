@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit/core/multitasker.h"
+#include "kit/core/wait.h"
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
 #include "tests/kit/session/session_fixture.h"
@@ -158,6 +159,7 @@ TEST_F(WaitDeadlineTest, DelayUntilKeyEndsWhenAKeyComes) {
     EXPECT_EQ(clock.ticks - start, c.ticks);
     EXPECT_EQ(KeyInput.waitUntil, 0u);
     ResetMultitasker();
+    ResetWait();
     InitKeyInput();
   }
 }

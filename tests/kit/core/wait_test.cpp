@@ -1,5 +1,6 @@
-// Multitasker detection and the time-slice release with its pre-wait hooks.
+// The time-slice release with its pre-wait hooks and deadlines, and multitasker detection.
 #include "kit/core/multitasker.h"
+#include "kit/core/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ class MultitaskerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetMultitasker();
+    ResetWait();
     console::Reset();
     TheClock = &clock;
     Calls.clear();
@@ -69,7 +71,7 @@ TEST_F(MultitaskerTest, TooManyHooksIsARunTimeError) {
   AddPreWaitHook(&Hook<'8'>);
   EXPECT_THROW(AddPreWaitHook(&Hook<'9'>), RunTimeErrorExit);
   AddPreWaitHook(&Hook<'8'>);  // a known hook is still fine
-  EXPECT_EQ(Multitasker.hookCount, 8u);
+  EXPECT_EQ(Wait.hookCount, 8u);
 }
 
 }  // namespace
