@@ -9,7 +9,6 @@
 #include "kit/core/board_images.h"
 #include "kit/core/kit_dirs.h"
 #include "kit/core/runtime.h"
-#include "kit/services/log.h"
 #include "kit/services/ra_config.h"
 #include "util/text.h"
 
@@ -175,7 +174,7 @@ bool FindLanguage(std::uint8_t n) {
   return FileOpens(rec.FileName().view());
 }
 
-void LoadLanguage() {
+bool LoadLanguage() {
   auto user = ExitInfo.User();
   if (user.LanguageNumber() == 0) user.SetLanguageNumber(1);
   if (!FindLanguage(user.LanguageNumber())) {
@@ -187,18 +186,15 @@ void LoadLanguage() {
       Language.CurrentLanguage.SetName("Default");
       Language.CurrentLanguage.SetFileName(Trim(Language.DefaultRalName).view());
       if (!FileOpens(Language.CurrentLanguage.FileName().view())) {
-        constexpr std::string_view kWarning =
-            "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
-        WriteLine(kWarning);
+        WriteLine(kNoLanguageWarning);
         host::CurrentClock().SleepMs(1000);
-        WriteLog(kWarning);
-        return;
+        return false;
       }
     }
   }
 
   PString<60> name = Language.CurrentLanguage.FileName();
-  if (name.empty()) return;
+  if (name.empty()) return true;
   host::Files& files = host::CurrentFiles();
   host::FileHandle f;
   CheckIo(files.Open(name.view(), kShareRead, f));
@@ -209,6 +205,7 @@ void LoadLanguage() {
   }
   Language.File = f;
   Language.TextCount = static_cast<std::uint16_t>(w[0] | w[1] << 8);
+  return true;
 }
 
 void CloseLanguage() {

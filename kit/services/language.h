@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/host.h"
 #include "util/pstring.h"
@@ -33,7 +34,12 @@ bool FindLanguage(std::uint8_t n);
 // Picks the caller's language (falling back to language 1, then to
 // DefaultRalName) and keeps its file open until CloseLanguage. A change of
 // the caller's language number goes back to the board through ExitInfo.
-void LoadLanguage();
+// False when no language file opens at all: the warning has been shown and
+// the built-in texts stand in; the caller logs kNoLanguageWarning.
+bool LoadLanguage();
+
+inline constexpr std::string_view kNoLanguageWarning =
+    "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
 
 // Closes the language file if one is open; TextCount becomes 0.
 void CloseLanguage();

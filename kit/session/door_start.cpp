@@ -122,7 +122,7 @@ void DoorStart() {
     // session has the built-in texts at once: no language file to look for.
     ReadExitInfo();
     ReadDorInfo();
-    LoadLanguage();
+    if (!LoadLanguage()) WriteLog(kNoLanguageWarning);
   }
   Session.LocalMode = ExitInfo.BaudRate() == 0;
   if (!Session.LocalMode && Session.ComPort == 0) {

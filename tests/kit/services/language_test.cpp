@@ -121,7 +121,7 @@ TEST_F(LanguageTest, LoadLanguageFallsBackToLanguageOneThenTheDefaultFile) {
     ExitInfo.User().SetLanguageNumber(c.asked);
     std::uint32_t before = clock.ticks;
 
-    LoadLanguage();
+    EXPECT_EQ(LoadLanguage(), !c.warned);
 
     EXPECT_EQ(ExitInfo.User().LanguageNumber(), c.number);
     EXPECT_EQ(CurrentLanguageName(), c.language);
@@ -134,7 +134,6 @@ TEST_F(LanguageTest, LoadLanguageFallsBackToLanguageOneThenTheDefaultFile) {
     unsigned waits = (c.output.find("Trying language") != std::string::npos) + c.warned;
     EXPECT_GE(clock.ticks - before, waits * 18);
     EXPECT_LE(clock.ticks - before, waits * 19);
-    EXPECT_EQ(Log().find(kWarning) != std::string::npos, c.warned);
     if (c.textCount == 0) {
       EXPECT_EQ(LangText(1), "Y Yes");
     }

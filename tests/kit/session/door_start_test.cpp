@@ -216,7 +216,11 @@ TEST_F(StartTest, RelativeLogNameIsTheBoardsLog) {
               WriteLog("door line");
             }),
             0);
-  EXPECT_NE(fixture::ReadBytes(t.board + "/board.log").find("door line\r\n"), std::string::npos);
+  const std::string log = fixture::ReadBytes(t.board + "/board.log");
+  EXPECT_NE(log.find("door line\r\n"), std::string::npos);
+  // No language file at all: the warning the caller saw is in the log too.
+  EXPECT_NE(log.find("WARNING: Unable to open any .RAL file. Some text may be suppressed!\r\n"), std::string::npos)
+      << log;
   EXPECT_FALSE(std::filesystem::exists(t.node + "/board.log"));
 }
 
