@@ -31,6 +31,7 @@ inline void StartSession(int fd) {
     SetPort(0);
     FossilInit();
   }
+  InitSessionClock();
   InitKeyInput();
   SessionTick();
 }

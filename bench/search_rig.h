@@ -116,8 +116,7 @@ struct DoorRig : fakes::FakeHost<DiscardLink> {
   // Runs one of the door's screens; the clock's idle minutes are forgotten
   // first, so that no run meets the inactivity limit.
   double Time(const std::function<void()>& screenCall) {
-    KeyInput.InactivityTicks = 0;
-    KeyInput.InactivityMark = 0;
+    RestartInactivity();
     const double t0 = Now();
     try {
       screenCall();

@@ -113,6 +113,7 @@ void DoorStart() {
   if (Session.KitActive) return;
 
   Session.KitActive = true;
+  InitSessionClock();
   InitKeyInput();  // the screen and the link's output are handed on before every wait
   console::SetTextAttr(7);
   Terminal.RemoteAttr = 7;

@@ -163,8 +163,16 @@ void GiveUpStaleSequence() {
 void InitKeyInput() {
   AddPreWaitHook(PresentBeforeWait);
   AddPreWaitHook(FlushLinkOutput);
-  AddDeadlineSource(SessionClockDeadline);
   AddDeadlineSource(KeyInputDeadline);
+}
+
+std::uint16_t InactivityTicks() {
+  return static_cast<std::uint16_t>(SessionClock.CountedTicks - KeyInput.InactivitySince);
+}
+
+void RestartInactivity() {
+  KeyInput.InactivitySince = SessionClock.CountedTicks;
+  KeyInput.InactivityMark = 0;
 }
 
 bool DoorKeyPressed() {
@@ -195,11 +203,12 @@ bool DoorKeyPressed() {
     }
   }
   bool result = !KeyInput.LocalKeyQueue.empty() || !KeyInput.RemoteKeyQueue.empty();
-  if (result) KeyInput.InactivityTicks = KeyInput.InactivityMark = 0;
-  if (static_cast<std::uint16_t>(KeyInput.InactivityTicks - KeyInput.InactivityMark) > kTicksPerMinute) {
-    KeyInput.InactivityMark = KeyInput.InactivityTicks;
+  if (result) RestartInactivity();
+  const std::uint16_t idle = InactivityTicks();
+  if (static_cast<std::uint16_t>(idle - KeyInput.InactivityMark) > kTicksPerMinute) {
+    KeyInput.InactivityMark = idle;
     if (KeyInput.InactivityHandler &&
-        KeyInput.InactivityHandler(static_cast<std::uint16_t>(KeyInput.InactivityTicks / kTicksPerMinute))) {
+        KeyInput.InactivityHandler(static_cast<std::uint16_t>(idle / kTicksPerMinute))) {
       LimitEndingOutput();
       WriteLog("Keyboard inactivity timeout. User disconnected.");
       SetDtr(false);
@@ -315,7 +324,7 @@ std::uint32_t KeyInputDeadline() {
   if (KeyInput.InactivityHandler && SessionClock.LastTick != 0) {
     // The handler is called once more than a minute of ticks has passed
     // since the last call (or the last key).
-    const auto idle = static_cast<std::uint16_t>(KeyInput.InactivityTicks - KeyInput.InactivityMark);
+    const auto idle = static_cast<std::uint16_t>(InactivityTicks() - KeyInput.InactivityMark);
     const std::uint32_t left = idle > kTicksPerMinute ? 0u : kTicksPerMinute + 1u - idle;
     due = std::min(due, SessionClock.LastTick + left);
   }

@@ -21,8 +21,8 @@ struct KeyInputState {
   PString<255> RemoteKeyQueue;         // decoded caller keys, oldest first
   bool RemotePairPending = false;      // next read takes the code byte of a caller's pair
   bool LastKeyWasLocal = false;        // where the last key read came from
-  std::uint16_t InactivityTicks = 0;   // ticks without a key (the clock adds to it)
-  std::uint16_t InactivityMark = 0;    // InactivityTicks at the last handler call
+  std::uint16_t InactivitySince = 0;   // SessionClock.CountedTicks at the last key
+  std::uint16_t InactivityMark = 0;    // InactivityTicks() at the last handler call
   InactivityHook InactivityHandler = nullptr;
   bool lastRemoteWasCr = false;        // drops the LF or NUL of a caller's CR LF / CR NUL
   KeySequence remoteSequence;          // the caller's escape sequence being read, after its ESC
@@ -37,9 +37,14 @@ void ResetKeyInput();
 // Registers what must run before every wait of ReleaseTimeSlice: the local
 // screen is presented and the caller's pending output handed to the
 // connection, so nothing shown waits behind a sleeping door; and the
-// deadlines a wait ends for (the session clock's and KeyInputDeadline).
-// DoorStart calls it once; calling it again adds nothing.
+// deadline a wait ends for (KeyInputDeadline). DoorStart calls it once;
+// calling it again adds nothing.
 void InitKeyInput();
+
+// Ticks without a key, as the session clock has counted them.
+std::uint16_t InactivityTicks();
+// Counts inactivity from now, as after a key (a program run costs none).
+void RestartInactivity();
 
 // One poll of both sides; true when a key is queued.
 bool DoorKeyPressed();

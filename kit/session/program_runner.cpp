@@ -185,6 +185,7 @@ void RunCommand(std::string_view command) {
   console::Present(true);
   OpenLink();
   RestartClockFromNow();  // the run costs neither time nor inactivity
+  RestartInactivity();
   CheckIo(files.ChangeDir(before));
   if (endedEarly) {
     // The session ends. A program ended in the middle of its work may have

@@ -13,7 +13,6 @@
 #include "kit/services/log.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/exit_handler.h"
-#include "kit/session/key_input.h"
 #include "kit/session/status_bar.h"
 #include "kit/term/link.h"
 #include "platform/host.h"
@@ -70,7 +69,7 @@ void CountTicks() {
   auto sLast = static_cast<std::int32_t>(SessionClock.LastTick);
   if (sNow > sLast && sLast > 0) {
     auto delta = static_cast<std::uint16_t>(now - SessionClock.LastTick);
-    KeyInput.InactivityTicks = static_cast<std::uint16_t>(KeyInput.InactivityTicks + delta);
+    SessionClock.CountedTicks = static_cast<std::uint16_t>(SessionClock.CountedTicks + delta);
     if (!SessionClock.TimeFrozen)
       SessionClock.TimeTicks = static_cast<std::uint16_t>(SessionClock.TimeTicks + delta);
   }
@@ -124,10 +123,9 @@ std::uint32_t SessionClockDeadline() {
   return due;
 }
 
-void RestartClockFromNow() {
-  KeyInput.InactivityTicks = KeyInput.InactivityMark = 0;
-  SessionClock.LastTick = host::CurrentClock().Ticks();
-}
+void RestartClockFromNow() { SessionClock.LastTick = host::CurrentClock().Ticks(); }
+
+void InitSessionClock() { AddDeadlineSource(SessionClockDeadline); }
 
 void DefaultMinuteHandler(std::uint16_t minutesLeft) {
   if (minutesLeft >= 1 && minutesLeft <= 3) {

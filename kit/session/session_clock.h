@@ -10,6 +10,8 @@ using MinuteHook = void (*)(std::uint16_t minutesLeft);
 struct SessionClockState {
   std::uint32_t LastTick = 0;        // tick count at the previous CountTicks; 0 = none yet
   std::uint16_t TimeTicks = 0;       // ticks towards the next charged minute
+  std::uint16_t CountedTicks = 0;    // every tick counted, frozen or not (it wraps): key
+                                     //   input measures inactivity on it
   bool TimeFrozen = false;           // while set, ticks are not charged (program runs)
   MinuteHook MinuteHandler = nullptr;
   std::uint16_t ShownTimeLeft = 0;   // what the page-1 quick refresh last wrote
@@ -27,6 +29,10 @@ void CountTicks();
 void SessionTick();
 // Restarts counting from now, charging nothing for the interval before.
 void RestartClockFromNow();
+
+// Registers the clock's deadline with the wait (SessionClockDeadline).
+// DoorStart calls it once; calling it again adds nothing.
+void InitSessionClock();
 
 // The clock's next deadline as a wait's deadline source: the tick at which
 // the next minute is charged (none while time is frozen) or, with status

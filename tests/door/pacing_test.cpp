@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/door/door_fixture.h"
+#include "kit/session/session_clock.h"
+#include "tests//door/door_fixture.h"
 
 namespace door_test {
 namespace {
@@ -38,6 +39,7 @@ class PacingTest : public DoorTest {
       link.TakeAt(baud / 10u, clock);
     }
     KeyInput.InactivityHandler = DefaultInactivityHandler;
+    InitSessionClock();
     InitKeyInput();
     clock.ticks = 5000;  // some time after start, so that times before now exist
     SessionTick();       // the clock's first step
@@ -245,7 +247,7 @@ TEST_F(PacingTest, EachWaitAtTheBarLastsUntilTheNextThingDue) {
     Start(c.style, 0);
     ExitInfo.SetStatusPage(c.page);
     SessionClock.ShownClockTick = clock.ticks - c.clockShownAgo;
-    KeyInput.InactivityTicks = c.idle;
+    KeyInput.InactivitySince = static_cast<std::uint16_t>(SessionClock.CountedTicks - c.idle);
     SessionClock.TimeTicks = c.minuteTicks;
     clock.waitMs.clear();
     ThenEnd(0);

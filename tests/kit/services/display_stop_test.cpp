@@ -15,6 +15,7 @@
 #include "kit/services/display_file.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
+#include "kit/session/session_clock.h"
 #include "kit/session/kit_reset.h"
 #include "kit/term/link.h"
 #include "kit/term/term_hooks.h"
@@ -62,6 +63,7 @@ class DisplayStopTest : public ::testing::Test {
     Session.LocalMode = false;
     SetPort(0);
     FossilInit();
+    InitSessionClock();
     InitKeyInput();
     InstallDoorDevice();
     TermHooks.KeyPressed = PollTypingOnce;

@@ -298,7 +298,7 @@ TEST_F(KeyInputTest, InactivityWarnsAtThreeMinutesAndDisconnectsAtFour) {
   link.Type("k");
   DoorKeyPressed();
   EXPECT_EQ(DoorReadKey(), 'k');
-  EXPECT_EQ(KeyInput.InactivityTicks, 0);
+  EXPECT_EQ(InactivityTicks(), 0);
   EXPECT_EQ(Output(), "");
 
   std::uint32_t start = clock.ticks;

@@ -143,12 +143,12 @@ TEST_F(ProgramRunnerTest, RunCostsNoTimeAndNoInactivity) {
   CountTicks();
   // Ten minutes pass as far as the clock can tell while the program runs.
   clock.Advance(10 * 1092);
-  KeyInput.InactivityTicks = 3 * 1092;
+  KeyInput.InactivitySince = static_cast<std::uint16_t>(SessionClock.CountedTicks - 3 * 1092);
   SessionClock.TimeFrozen = true;  // the frozen state before the call comes back
   Run("record");
   EXPECT_TRUE(SessionClock.TimeFrozen);
   SessionClock.TimeFrozen = false;
-  EXPECT_EQ(KeyInput.InactivityTicks, 0);
+  EXPECT_EQ(InactivityTicks(), 0);
   SessionTick();
   EXPECT_EQ(ExitInfo.TimeLimit(), 30);
 }

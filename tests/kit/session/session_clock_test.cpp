@@ -106,7 +106,7 @@ TEST_F(SessionClockTest, FrozenTimeAndABackwardCountChargeNothing) {
   clock.Advance(2 * kMinute);
   SessionTick();
   EXPECT_EQ(ExitInfo.TimeLimit(), 30);
-  EXPECT_EQ(KeyInput.InactivityTicks, 2 * kMinute);  // inactivity still counts
+  EXPECT_EQ(InactivityTicks(), 2 * kMinute);  // inactivity still counts
   SessionClock.TimeFrozen = false;
   // The count went back (midnight): that interval is dropped, and counting
   // resumes from the new value.

@@ -22,6 +22,7 @@ class WaitDeadlineTest : public session_test::SessionTest {
     SessionTest::SetUp();
     ExitInfo.SetTimeLimit(100);
     KeyInput.InactivityHandler = DefaultInactivityHandler;
+    InitSessionClock();
     InitKeyInput();
     clock.ticks = kNow;
     SessionTick();  // the clock's first step: counting starts now
@@ -33,7 +34,7 @@ TEST_F(WaitDeadlineTest, TheEarliestDeadlineOfTheSession) {
   struct Case {
     const char* name;
     std::uint16_t timeTicks = 0;      // towards the next minute
-    std::uint16_t idle = 0;           // InactivityTicks - InactivityMark
+    std::uint16_t idle = 0;           // InactivityTicks() - InactivityMark
     std::uint16_t mark = 0;           // InactivityMark
     bool frozen = false;              // TimeFrozen
     bool handler = true;              // an inactivity handler is installed
@@ -60,7 +61,7 @@ TEST_F(WaitDeadlineTest, TheEarliestDeadlineOfTheSession) {
     SessionClock.TimeTicks = c.timeTicks;
     SessionClock.TimeFrozen = c.frozen;
     KeyInput.InactivityMark = c.mark;
-    KeyInput.InactivityTicks = static_cast<std::uint16_t>(c.mark + c.idle);
+    KeyInput.InactivitySince = static_cast<std::uint16_t>(SessionClock.CountedTicks - c.mark - c.idle);
     KeyInput.InactivityHandler = c.handler ? DefaultInactivityHandler : nullptr;
     ExitInfo.SetStatusPage(c.page);
     SessionClock.ShownClockTick = kNow - c.clockShownAgo;
@@ -160,6 +161,7 @@ TEST_F(WaitDeadlineTest, DelayUntilKeyEndsWhenAKeyComes) {
     EXPECT_EQ(KeyInput.waitUntil, 0u);
     ResetMultitasker();
     ResetWait();
+    InitSessionClock();
     InitKeyInput();
   }
 }
