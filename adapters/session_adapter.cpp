@@ -194,7 +194,7 @@ void FillSessionImages(const DropSession& s) {
   u.SetAttribute2(s.avatar ? 0x02 : 0);
   Session.NodeNumber = s.node == 0 ? 1 : s.node;
   Session.ComPort = local ? 0 : (s.comPort == 0 ? 1 : s.comPort);
-  DropFiles.ExitInfoLoaded = true;
+  Session.ExitInfoLoaded = true;
   DropFiles.ConnectSpeed = s.baud;
   DropFiles.BoardName = s.boardName;
   DropFiles.SysopName = s.sysopName;

@@ -7,6 +7,7 @@
 #include "door/command_line.h"
 #include "door/door_entry.h"
 #include "kit/session/exit_handler.h"
+#include "kit/session/kit_main.h"
 
 int main(int argc, char** argv) {
   InstallKitSignals();

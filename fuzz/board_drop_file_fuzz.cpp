@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!ExitInfo.User().Name().empty());
   FUZZ_CHECK(ExitInfo.TimeLimit() >= 1);
   FUZZ_CHECK(Session.NodeNumber >= 1);
-  FUZZ_CHECK(DropFiles.ExitInfoLoaded);
+  FUZZ_CHECK(Session.ExitInfoLoaded);
   FUZZ_CHECK(!o.Local || ExitInfo.BaudRate() == 0);
   FUZZ_CHECK(ExitInfo.BaudRate() == 0 || Session.ComPort >= 1);
   FUZZ_CHECK(host::PortSetting(0).has_value());

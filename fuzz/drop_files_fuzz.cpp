@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ExitInfo.User().SetName("John Doe");
   ExitInfo.User().SetHandle("Johnny");
   ExitInfo.User().SetLocation("Springfield");
-  DropFiles.ExitInfoLoaded = true;
+  Session.ExitInfoLoaded = true;
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
   fuzz::WriteFile(userOn ? "UserOn.BBS" : "DorInfo1.Def", input);
   fuzz::RunGuarded([] { ReadDorInfo(); });

@@ -15,8 +15,8 @@
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
+#include "kit/session/local_screens.h"
 #include "kit/session/session_clock.h"
-#include "kit/session/session_hooks.h"
 #include "kit/session/start_failure.h"
 #include "kit/session/status_bar.h"
 #include "kit/term/link.h"
@@ -31,21 +31,56 @@ DoorStartState DoorStartInfo;
 
 void ResetDoorStart() { DoorStartInfo = DoorStartState{}; }
 
-void KitInit(std::string_view argv0) {
-  InstallSessionHooks();
-  std::string cwd;
-  CheckIo(host::CurrentFiles().GetCurrentDir(cwd));
-  KitDirs.LoadDir = PathOrHalt(cwd);
-  KitDirs.StartDir = AddDirSeparator(KitDirs.LoadDir);
-  // "./door" is the program in the start directory, never one along PATH.
-  std::string programDir = ProgramDirFromArgv0(argv0, KitDirs.StartDir, host::GetEnv("PATH").value_or(""),
-                                               host::ExecutablePath());
-  KitDirs.ProgramDir = PathOrHalt(programDir);
-  KitDirs.ExitInfoPath.clear();
-  SessionClock.TimeFrozen = false;
-  Session.ComPort = 0;
-  Session.NodeNumber = 1;
+namespace {
+
+constexpr std::uint16_t kFirstCompatibleVersion = 0x200;
+
+std::string Hex16(std::uint16_t v) {
+  return "0x" + std::string(HexByte(static_cast<std::uint8_t>(v >> 8)).view()) +
+         std::string(HexByte(static_cast<std::uint8_t>(v)).view());
 }
+
+// A directory without its trailing separator, as find-first takes it.
+std::string_view WithoutSeparator(std::string_view dir) {
+  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.remove_suffix(1);
+  return dir;
+}
+
+// " (RA), which does not exist" and the like, for the RA directory.
+std::string RaDirNote(std::string_view dir) {
+  std::string note = " (RA)";
+  if (host::CurrentFiles().Exists(WithoutSeparator(dir), 0x10)) return note;
+  note += ", which does not exist";
+  if (dir.size() >= 2 && dir[1] == ':') {
+    std::string drive = "DOS_DRIVE_" + std::string(1, UpperChar(dir[0]));
+    if (!host::GetEnv(drive)) note += " (" + drive + " is not set)";
+  }
+  return note;
+}
+
+// What the search for CONFIG.RA found, as the line below " \xfe No BBS
+// system detected, halting !" or the incompatible version's line.
+std::string BoardSearchDetail() {
+  if (RaConfig.ConfigLoaded) {
+    return "   CONFIG.RA in " + std::string(RaConfig.ConfigDir.view()) + " is of version " +
+           Hex16(ConfigRa.Version()) + "; " + Hex16(kFirstCompatibleVersion) + " or later is needed.";
+  }
+  std::string startDir(KitDirs.StartDir.view());
+  std::optional<std::string> ra = host::GetEnv("RA");
+  std::string raDir = ra && !Trim(*ra).empty() ? std::string(AddDirSeparator(*ra).view()) : std::string();
+  auto& files = host::CurrentFiles();
+  for (const std::string& dir : {startDir, raDir}) {
+    if (!dir.empty() && files.Exists(dir + "Config.RA", 0x3F))
+      return "   CONFIG.RA in " + dir + " could not be opened for reading.";
+  }
+  std::string where = "   No CONFIG.RA in " + startDir + " (the current directory)";
+  where += raDir.empty() ? std::string(", and RA is not set.") : " nor in " + raDir + RaDirNote(raDir) + ".";
+  // What else the program's entry looked for (the drop files of other boards).
+  if (!DoorStartInfo.SessionSearchNote.empty()) where += " " + DoorStartInfo.SessionSearchNote;
+  return where;
+}
+
+}  // namespace
 
 bool FindBbsFile(std::string_view name, std::string_view variable) {
   auto& files = host::CurrentFiles();
@@ -99,7 +134,7 @@ void OpenLink() {
 
 void DoorStart() {
   RaConfig.ConfigLoaded = false;
-  DropFiles.ExitInfoLoaded = false;
+  Session.ExitInfoLoaded = false;
   KitDirs.ExitInfoPath = FullPath(PathOrHalt(KitDirs.StartDir, "EXITINFO.BBS"));
   ExitInfo = ExitInfoImage{};
   ConfigRa = ConfigRaImage{};
@@ -135,7 +170,7 @@ void DoorStart() {
     Session.ComPort = 1;
   }
   // The board's log is known now.
-  if (!DoorStartInfo.MonitorProblem.empty()) WriteLog(DoorStartInfo.MonitorProblem);
+  if (!LocalScreens.MonitorProblem.empty()) WriteLog(LocalScreens.MonitorProblem);
   SettleLocalTerminal();  // the terminal is the sysop's unless the caller is on it
   if (!Session.LocalMode && ExitInfo.User().Name().empty()) {
     // A caller on a line without a name: no link is opened for nobody, and

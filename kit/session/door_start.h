@@ -10,9 +10,6 @@
 
 struct DoorStartState {
   bool BbsDetected = false;     // DetectBbs found a compatible Remote Access board
-  bool AttachTerminal = false;  // KitMain: draw the local screen on the terminal the
-                                //   program runs in, unless the caller is on it, and
-                                //   serve it on the node's monitor socket
   // A board adapter, installed by the program's entry before DoorStart (the
   // kit knows no adapter by name). DetectBbs asks it first: true when the
   // session is another board's, whose drop file it has read into the images,
@@ -23,20 +20,11 @@ struct DoorStartState {
                                   //   said when no board is found
   String RaExitInfoPath;        // the EXITINFO.BBS an adapter found named for the Remote
                                 //   Access session (full path); empty for the board's own
-  std::string MonitorProblem;   // why the monitor socket was not made, for the log once
-                                //   the board's log is known; empty when it was
 };
 
 extern DoorStartState DoorStartInfo;
 
 void ResetDoorStart();
-
-// At program load: the session's answers to the output layer's callbacks,
-// ProgramDir from the path the program was started as,
-// LoadDir and StartDir from the current directory, the clock and session
-// back to their load state. A path longer than 255 characters ends the
-// program with a message.
-void KitInit(std::string_view argv0);
 
 // Called once by the door, first thing: ends the program with exit code 0
 // when no usable board is found or EXITINFO.BBS cannot be read.

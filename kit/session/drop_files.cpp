@@ -79,13 +79,13 @@ void ReadExitInfo() {
   if (ExitInfo.TimeLimit() == 0) ExitInfo.SetTimeLimit(1);
   Terminal.AnsiMode = (ExitInfo.User().Attribute1() & 0x08) != 0;
   Terminal.AvatarMode = (ExitInfo.User().Attribute2() & 0x02) != 0;
-  DropFiles.ExitInfoLoaded = true;
+  Session.ExitInfoLoaded = true;
 }
 
 void WriteExitInfo() {
   // Nothing goes back into another board's files: it does not read them.
   if (Session.AdapterSession) return;
-  if (!DropFiles.ExitInfoLoaded) Halt(0);
+  if (!Session.ExitInfoLoaded) Halt(0);
   auto& files = host::CurrentFiles();
   host::FileHandle f;
   if (files.Open(KitDirs.ExitInfoPath, om::kReadWrite | om::kDenyAll, f) != host::kOk) {

@@ -9,7 +9,6 @@
 #include "util/small_records.h"
 
 struct DropFilesState {
-  bool ExitInfoLoaded = false;   // the image holds the contents of EXITINFO.BBS
   bool DorInfoRead = false;      // DORINFO1.DEF opened and gave the port
   bool UserOnFound = false;      // start-up found the caller's UserOn.BBS record
   std::int32_t UserOnRecNo = 0;  // its position in UserOn.BBS, from 0

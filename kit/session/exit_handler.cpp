@@ -1,5 +1,5 @@
-// The exit path: KitMain, the exit handler, run-time error lines and the
-// signals that end a session.
+// The exit path: the exit handler, run-time error lines and the signals
+// that end a session.
 #include "kit/session/exit_handler.h"
 
 #include <csignal>
@@ -7,15 +7,14 @@
 #include <iostream>
 
 #include "kit/core/console.h"
+#include "kit/core/kit_dirs.h"
 #include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
 #include "kit/core/wait.h"
 #include "kit/services/language.h"
 #include "kit/services/log.h"
 #include "kit/services/node_files.h"
-#include "kit/session/door_start.h"
 #include "kit/session/drop_files.h"
-#include "kit/session/start_failure.h"
 #include "kit/session/status_bar.h"
 #include "kit/term/link.h"
 #include "kit/term/text_device.h"
@@ -34,10 +33,6 @@ void ResetExitState() {
 }
 
 namespace {
-
-// The run-time error number of an end that is no halt and no run-time error
-// of the kit's own: the run time's "unhandled exception".
-constexpr int kUnhandledException = 217;
 
 // The session ends: output waits are bounded from this moment, also for a
 // wait the signal interrupts. Each handler also ends the door's wait, so
@@ -160,37 +155,4 @@ void ExitHandler() {
   host::StopMonitorServer();  // after monitors have had the last screen
   RemovePreWaitHook(host::ServiceMonitors);
   KitExit.HandlerDone = true;
-}
-
-int RunKitProgram(std::string_view argv0, void (*doorMain)()) {
-  // A signal that came before (KitMain's handlers are in place from its
-  // first line) still ends the session at its first clock step.
-  KitExit = ExitState{};
-  try {
-    KitInit(argv0);
-    doorMain();
-  } catch (const ProgramHalt& h) {
-    KitExit.ExitCode = h.code;
-  } catch (const RunTimeErrorExit& e) {
-    KitExit.ExitCode = e.code;
-    KitExit.ErrorAddressSet = true;
-    KitExit.ErrorAddress = e.address;
-  } catch (...) {
-    KitExit.ExitCode = kUnhandledException;
-    KitExit.ErrorAddressSet = true;
-  }
-  ExitHandler();
-  return KitExit.ExitCode;
-}
-
-int KitMain(int argc, char** argv, void (*doorMain)()) {
-  InstallKitSignals();  // before anything else: no signal may meet the default action
-  InstallLocalOutput();
-  host::SetCellSource([] { return static_cast<const std::uint8_t*>(console::Cells()); });
-  host::InstallScreenCapture();
-  AddPreWaitHook(host::ServiceCaptureRequest);
-  AddPreWaitHook(host::ServiceLocalTerminalResizeHook);
-  DoorStartInfo.AttachTerminal = true;
-  StartFailure.ErrorStream = &std::cerr;
-  return RunKitProgram(argc > 0 && argv[0] ? argv[0] : "", doorMain);
 }

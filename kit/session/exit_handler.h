@@ -1,7 +1,6 @@
-// The program's one way in and out: KitMain runs the door and, however it
-// ends (a halt with an exit code, a run-time error, a signal), runs
-// ExitHandler exactly once, which hands the board back its drop file, its
-// line and its node files.
+// The exit path: ExitHandler, which runs exactly once however the program
+// ends (kit_main.h) and hands the board back its drop file, its line and its
+// node files; the signals that end a session; run-time error lines.
 #pragma once
 
 #include <csignal>
@@ -51,13 +50,3 @@ void ExitHandler();
 // The log line of a run-time error, e.g. "Runtime error 106 at 0001:2A3C
 // within door, back to the BBS."
 std::string RunTimeErrorText(int code, std::uint32_t address);
-
-// KitMain without its process-wide set-up (local output, signals, the
-// terminal): kit initialisation from argv0, doorMain, ExitHandler. Returns
-// the exit code. Tests run doors through it.
-int RunKitProgram(std::string_view argv0, void (*doorMain)());
-
-// The program's main: kit initialisation (directories from argv[0] and the
-// current directory, local output, signals), doorMain inside the exit path,
-// ExitHandler once. Returns the exit code.
-int KitMain(int argc, char** argv, void (*doorMain)());

@@ -15,6 +15,7 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/exit_handler.h"
 #include "kit/session/key_input.h"
+#include "kit/session/local_screens.h"
 #include "kit/session/session_clock.h"
 #include "kit/session/session_hooks.h"
 #include "kit/session/start_failure.h"
@@ -57,6 +58,7 @@ void ResetKit() {
   ResetExitState();
   ResetDoorStart();
   ResetStartFailure();
+  ResetLocalScreens();
   InstallSessionHooks();
   // Host.
   host::ResetDefaultPortSetting();

@@ -195,7 +195,7 @@ TEST_F(SessionAdapterTest, TheImagesHoldWhatTheDropFileGave) {
   EXPECT_EQ(u.Attribute2() & 0x02, 0) << "no AVATAR";
   EXPECT_EQ(Session.NodeNumber, 2);
   EXPECT_EQ(Session.ComPort, 1);
-  EXPECT_TRUE(DropFiles.ExitInfoLoaded);
+  EXPECT_TRUE(Session.ExitInfoLoaded);
   EXPECT_EQ(DropFiles.ConnectSpeed, 38400u);
   EXPECT_EQ(DropFiles.SysopName, "Sysop");
   // ENiGMA's 115200 does not fit the image's 16 bits; the status bar reads it beside.

@@ -238,7 +238,7 @@ TEST_F(BadInputTest, DorInfoGivesThePortOrNoneForAShortLine) {
 
 TEST_F(BadInputTest, UserOnFindsOnlyWholeRecordsAndRewritesOnlyTheCallers) {
   ExitInfo.User().SetName("John Doe");
-  DropFiles.ExitInfoLoaded = true;
+  Session.ExitInfoLoaded = true;
   UserOnRecord other, mine;
   other.SetName("Jane Roe");
   other.SetLine(2);
@@ -264,7 +264,7 @@ TEST_F(BadInputTest, UserOnFindsOnlyWholeRecordsAndRewritesOnlyTheCallers) {
     SCOPED_TRACE(c.what);
     ResetSessionState();
     DropFiles = DropFilesState{};
-    DropFiles.ExitInfoLoaded = true;
+    Session.ExitInfoLoaded = true;
     Put("UserOn.BBS", c.bytes);
     EXPECT_EQ(Outcome([] { ReadDorInfo(); }), "");
     EXPECT_EQ(DropFiles.UserOnFound, c.found);

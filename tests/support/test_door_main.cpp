@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "kit/session/door_start.h"
-#include "kit/session/exit_handler.h"
+#include "kit/session/kit_main.h"
 #include "kit/session/key_input.h"
 
 namespace {

@@ -299,7 +299,7 @@ TEST_F(StartTest, AnAdaptersSessionUsesNoneOfTheRemoteAccessFiles) {
                 ExitInfo.User().SetName("Drop File Caller");
                 ExitInfo.SetTimeLimit(30);
                 Session.ComPort = 1;
-                DropFiles.ExitInfoLoaded = true;  // as an adapter leaves it
+                Session.ExitInfoLoaded = true;  // as an adapter leaves it
                 return true;
               };
               DoorStart();

@@ -41,7 +41,7 @@ class ProgramRunnerTest : public session_test::SessionTest {
     KitDirs.StartDir = (load + "/").c_str();
     KitDirs.ExitInfoPath = (dir + "/EXITINFO.BBS").c_str();
     WriteFile("EXITINFO.BBS", "");
-    DropFiles.ExitInfoLoaded = true;
+    Session.ExitInfoLoaded = true;
     ExitInfo.User().SetName("JOHN SMITH JR");
     ExitInfo.SetTimeLimit(30);
     ExitInfo.SetStatusPage(0);

@@ -15,6 +15,7 @@
 #include "kit/session/door_start.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/exit_handler.h"
+#include "kit/session/kit_main.h"
 #include "kit/session/key_input.h"
 #include "kit/session/session_clock.h"
 #include "kit/core/session_state.h"
