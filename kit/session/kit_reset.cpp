@@ -20,6 +20,8 @@
 #include "kit/session/session_hooks.h"
 #include "kit/session/start_failure.h"
 #include "kit/session/status_bar.h"
+#include "kit/term/caller_run.h"
+#include "kit/term/colour_codes.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
@@ -45,6 +47,8 @@ void ResetKit() {
   ResetLocalAnsi();
   ResetLocalAvatar();
   ResetTextDevice();
+  ResetColourCodes();
+  ResetCallerRun();
   ResetMacroCodes();
   // Services.
   ResetLanguage();

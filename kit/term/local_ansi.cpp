@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "kit/core/console.h"
-#include "kit/term/local_avatar.h"
 #include "kit/term/remote_sequences.h"
 
 LocalAnsiState LocalAnsi;
@@ -347,7 +346,7 @@ void AnsiStage(std::uint8_t b) {
     if (done) s.AnsiInEscape = s.inControlSequence = false;
     return;
   }
-  if (LocalAvatar.AvatarInsertMode && b != 7 && b != 8 && b != 9 && b != 10 && b != 13)
+  if (Terminal.AvatarInsertMode && b != 7 && b != 8 && b != 9 && b != 10 && b != 13)
     InsertBlank();
   NoteCallerText(b);
   console::WriteChar(static_cast<char>(b));
@@ -405,7 +404,7 @@ int LastGlyphColumn(std::size_t n) {
 void AnsiStageRun(const char* bytes, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
-    if (!LocalAnsi.AnsiInEscape && !LocalAvatar.AvatarInsertMode) {
+    if (!LocalAnsi.AnsiInEscape && !Terminal.AvatarInsertMode) {
       std::size_t j = i;
       while (j < n && static_cast<std::uint8_t>(bytes[j]) >= 0x20) ++j;  // no ESC, nothing that acts
       if (j > i) {

@@ -7,8 +7,8 @@
 
 #include "kit/core/board_images.h"
 #include "kit/core/console.h"
+#include "kit/term/caller_run.h"
 #include "kit/term/remote_sequences.h"
-#include "kit/term/text_device.h"
 
 LocalAvatarState LocalAvatar;
 
@@ -43,7 +43,7 @@ void ScrollArea(bool up, int lines, int top, int left, int bottom, int right) {
   if (lines == 0) console::ClrScr();
   if (up) {
     console::GotoXY(1, bottom - top + 1);
-    for (int i = 0; i < lines; ++i) WriteLocalOutput("\r\n");
+    for (int i = 0; i < lines; ++i) console::Write("\r\n");
   } else {
     console::GotoXY(1, 1);
     for (int i = 0; i < lines; ++i) console::InsLine();
@@ -89,19 +89,19 @@ void Execute(const String& s) {
     SetBothAttrs(3);
     ClrScr();
     NoteCallerPositioned();
-    LocalAvatar.AvatarInsertMode = false;
+    Terminal.AvatarInsertMode = false;
     SendToCaller(s);
     return;
   }
   if (s1 == kCtrlY) {  // repeat character: ^Y c k
     for (int i = s.byte(2); i > 0; --i) {
       NoteCallerText(s.byte(1));
-      WriteLocalOutput(s.substr(1, 1));
+      console::Write(s.substr(1, 1));
     }
     SendToCaller(s);
     return;
   }
-  if (s2 != 9 && s2 != kRepeatPattern) LocalAvatar.AvatarInsertMode = false;
+  if (s2 != 9 && s2 != kRepeatPattern) Terminal.AvatarInsertMode = false;
   if (s2 == 8) NoteCallerPositioned();
   else if (s2 != 1 && s2 != 2 && s2 != 9 && s2 != kRepeatPattern) NoteCallerMoved();
   switch (s2) {
@@ -113,7 +113,7 @@ void Execute(const String& s) {
     case 6: GotoXY(WhereX() + 1, WhereY()); break;    // right
     case 7: ClrEol(); break;                          // clear to end of line
     case 8: GotoXY(s.byte(3), s.byte(2)); break;      // position: row, column
-    case 9: LocalAvatar.AvatarInsertMode = true; break;
+    case 9: Terminal.AvatarInsertMode = true; break;
     case 10: case 11:  // scroll area up / down: lines top left bottom right
       ScrollArea(s2 == 10, s.byte(2), s.byte(3), s.byte(4), s.byte(5), s.byte(6));
       break;

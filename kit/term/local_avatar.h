@@ -12,7 +12,6 @@
 
 struct LocalAvatarState {
   String AvatarSequence;          // the sequence being collected, from its first byte
-  bool AvatarInsertMode = false;  // local writes insert instead of overwriting (^V^I)
   bool RepeatingPattern = false;  // a ^V^Y pattern is being written through the device
 };
 

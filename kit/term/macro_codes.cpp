@@ -11,11 +11,11 @@
 #include "kit/core/console.h"
 #include "kit/core/date_time.h"
 #include "kit/core/session_state.h"
+#include "kit/term/caller_run.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "kit/term/screen_save.h"
 #include "kit/term/term_hooks.h"
-#include "kit/term/text_device.h"
 #include "platform/host.h"
 #include "util/text.h"
 

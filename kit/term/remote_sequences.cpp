@@ -9,9 +9,8 @@
 #include "kit/core/board_images.h"
 #include "kit/core/console.h"
 #include "kit/core/session_state.h"
-#include "kit/term/local_avatar.h"
+#include "kit/term/caller_run.h"
 #include "kit/term/term_hooks.h"
-#include "kit/term/text_device.h"
 #include "util/text.h"
 
 RemoteTerminalState Terminal;
@@ -112,7 +111,7 @@ void SendColour() {
   const std::uint8_t a = console::TextAttr(), r = Terminal.RemoteAttr;
   if (a == r) return;
   if (Terminal.AvatarMode) {
-    LocalAvatar.AvatarInsertMode = false;
+    Terminal.AvatarInsertMode = false;
     if ((a ^ r) == 0x80 && (a & 0x80)) {
       SendToCaller("\x16\x02");
     } else {
@@ -164,11 +163,11 @@ void DoorGotoXY(int x, int y) {
   if (ColourTerminal() && !CallerCursorKnown()) {
     // Where the caller's cursor stands is not known: only an absolute move
     // puts it right.
-    LocalAvatar.AvatarInsertMode = false;
+    Terminal.AvatarInsertMode = false;
     SendPosition(x, y);
     console::GotoXY(x, y);
   } else if (Terminal.AvatarMode) {
-    LocalAvatar.AvatarInsertMode = false;
+    Terminal.AvatarInsertMode = false;
     if (x == wx && y == wy + 1) SendToCaller("\x16\x04");
     else if (x == wx && y == wy - 1) SendToCaller("\x16\x03");
     else if (x == wx + 1 && y == wy) SendToCaller("\x16\x06");
@@ -202,7 +201,7 @@ void DoorClrScr() {
   if (Terminal.AnsiMode && !Terminal.AvatarMode) {
     SendToCaller("\x1b[0;36m\x1b[2J\x1b[H");
   } else {
-    LocalAvatar.AvatarInsertMode = false;
+    Terminal.AvatarInsertMode = false;
     SendToCaller("\x16\x01\x03\x0c");
   }
   TermHooks.AfterClearScreen();
@@ -216,7 +215,7 @@ void DoorClrEol() {
   console::ClrEol();
   if (ColourTerminal() && !CallerCursorKnown()) SendPosition(console::WhereX(), console::WhereY());
   if (Terminal.AvatarMode) {
-    LocalAvatar.AvatarInsertMode = false;
+    Terminal.AvatarInsertMode = false;
     SendToCaller("\x16\x07");
   } else if (Terminal.AnsiMode) {
     SendToCaller("\x1b[K");

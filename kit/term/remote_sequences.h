@@ -22,6 +22,9 @@ struct RemoteTerminalState {
   bool AnsiMode = false;         // the caller's terminal takes ANSI
   bool AvatarMode = false;       // the caller's terminal takes AVATAR (wins over ANSI)
   std::uint8_t RemoteAttr = 7;   // attribute the caller's terminal is known to use
+  bool AvatarInsertMode = false; // an AVATAR terminal inserts instead of overwriting (^V^I,
+                                 //   ended by any other AVATAR command); the local
+                                 //   screen does as the caller's does
   CallerCursor callerCursor = CallerCursor::kKnown;
 };
 

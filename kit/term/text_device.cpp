@@ -1,5 +1,4 @@
-// The door text device: standard output, its pieces, the colour codes and the
-// stop keys.
+// The door text device: standard output, its pieces and the stop keys.
 #include "kit/term/text_device.h"
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include "kit/core/console.h"
 #include "kit/core/session_state.h"
 #include "kit/core/wait.h"
+#include "kit/term/caller_run.h"
+#include "kit/term/colour_codes.h"
 #include "kit/term/link.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
@@ -24,27 +25,6 @@ TextDeviceState TextDevice;
 namespace {
 
 constexpr std::size_t kDeviceBufferSize = 128;
-
-// Text for the caller that the pieces being processed have produced and not
-// yet handed to the link: one send per run of text instead of one per byte.
-struct CallerRun {
-  std::array<char, 1024> bytes{};
-  std::size_t size = 0;
-};
-CallerRun Run;
-
-void FlushRun() {
-  if (Run.size == 0) return;
-  std::size_t n = Run.size;
-  Run.size = 0;
-  SendString(std::string_view(Run.bytes.data(), n));
-}
-
-void QueueRun(std::string_view s) {
-  if (Run.size + s.size() > Run.bytes.size()) FlushRun();
-  std::memcpy(Run.bytes.data() + Run.size, s.data(), s.size());
-  Run.size += s.size();
-}
 
 // The console's own channel (LocalOutput): the local screen only. A
 // streambuf is the one way to stand behind std::cout, hence the class.
@@ -132,101 +112,6 @@ void SetStandardOutput(std::streambuf* buf) {
   std::cout.exceptions(std::ios::badbit);
 }
 
-// Characters a colour code may hold while it is collected.
-bool IsColourCodeChar(char upper) {
-  if (upper >= '0' && upper <= '9') return true;
-  if (upper >= 'A' && upper <= 'H') return true;
-  switch (upper) {
-    case '+': case ',': case '-': case ':': case 'L': case 'S': case 'X': case 'Y': case '`':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsCodeLetter(char upper) {
-  return (upper >= 'A' && upper <= 'H') || upper == 'L' || upper == 'S' || upper == 'X' ||
-         upper == 'Y';
-}
-
-bool IsParamChar(char c) {
-  return (c >= '0' && c <= '9') || c == '+' || c == ',' || c == '-' || c == ':';
-}
-
-// A coordinate of X, Y or G: absolute, or relative to the cursor when it
-// begins with a sign. A relative result below 1 becomes 1, and so does any
-// result of G.
-int Coordinate(std::string_view text, int cursor, bool floorAbsolute) {
-  String t = Trim(text);
-  int v = StrToLong(t);
-  bool relative = t[0] == '+' || t[0] == '-';
-  if (relative) v += cursor;
-  return ((relative || floorAbsolute) && v < 1) ? 1 : v;
-}
-
-int LowByte(std::int32_t v) { return static_cast<int>(static_cast<std::uint8_t>(v)); }
-
-// Acts on a complete colour code: its letter and the text after it.
-void ActOnCode(std::string_view code) {
-  const char letter = UpperChar(code.empty() ? '\0' : code[0]);
-  const std::string_view rest = code.empty() ? code : code.substr(1);
-  const std::int32_t n = StrToLong(rest);
-  const std::size_t comma = rest.find(',');
-  switch (letter) {
-    case 'A':  // attribute
-      if (Terminal.AnsiMode || Terminal.AvatarMode) {
-        console::SetTextAttr(static_cast<std::uint8_t>(n));
-        SendColour();
-      }
-      return;
-    case 'B': DoorTextBackground(static_cast<std::uint8_t>(n)); return;
-    case 'F': DoorTextColor(static_cast<std::uint8_t>(n)); return;
-    case 'X': DoorGotoXY(LowByte(Coordinate(rest, console::WhereX(), false)), console::WhereY()); return;
-    case 'Y': DoorGotoXY(console::WhereX(), LowByte(Coordinate(rest, console::WhereY(), false))); return;
-    case 'G':  // x,y; without a comma there is no position
-      if (comma == std::string_view::npos) return;
-      DoorGotoXY(LowByte(Coordinate(rest.substr(0, comma), console::WhereX(), true)),
-                 LowByte(Coordinate(rest.substr(comma + 1), console::WhereY(), true)));
-      return;
-    case 'D':  // character code, count; without a comma nothing is repeated
-      if (comma == std::string_view::npos) return;
-      DoorRepeatChar(static_cast<char>(StrToLong(rest.substr(0, comma))),
-                     static_cast<std::uint8_t>(StrToLong(rest.substr(comma + 1))));
-      return;
-    case 'E': DoorClrEol(); return;
-    case 'H': DoorHighVideo(); return;
-    case 'L': DoorLowVideo(); return;
-    case 'S': DoorClrScr(); return;
-    default: return;  // C: the line was centred before processing
-  }
-}
-
-// A "`C:" piece: the cursor goes to the column that centres the visible text.
-void CentreLine(String m) {
-  std::size_t p;
-  while ((p = m.find('`')) != std::string_view::npos) {
-    m.erase(p);
-    while (p < m.size() && IsColourCodeChar(UpperChar(m[p])) && m[p] != ':' && m[p] != '`')
-      m.erase(p);
-    if (m[p] == ':') m.erase(p);
-  }
-  // Each macro code's text once, in place, left to right; the inserted text
-  // is not scanned again. A prefix without a letter counts as nothing.
-  String text;
-  for (std::size_t i = 0; i < m.size(); ++i) {
-    const char c = m[i];
-    if (c == 0x06 || c == 0x0B) {
-      if (i + 1 < m.size()) text += MacroMeasureText(c, m[++i]);
-      continue;
-    }
-    text += c;
-  }
-  if ((p = text.find('\n')) != std::string_view::npos) text.truncate(p);
-  if ((p = text.find('\r')) != std::string_view::npos) text.truncate(p);
-  const int column = text.size() <= 80 ? 41 - static_cast<int>(text.size()) / 2 : 1;
-  DoorGotoXY(column, console::WhereY());
-}
-
 // Reads a waiting key while stop keys are set; a stop key stops the output
 // and goes back to the front of the queue it came from. True for a stop key.
 bool TakeStopKey() {
@@ -253,25 +138,21 @@ bool StartsAvatarCommand(std::uint8_t b) {
 
 // One byte that expands to itself, without building a string.
 void EmitByte(char c) {
-  if (Run.size == Run.bytes.size()) FlushRun();
-  Run.bytes[Run.size++] = c;
+  QueueByteForCaller(c);
   AnsiStage(static_cast<std::uint8_t>(c));
 }
 
 // The expanded text goes to the caller and, through the local ANSI
 // interpreter, to the local screen.
 void Emit(const String& u) {
-  QueueRun(u);
+  QueueForCaller(u);
   for (std::size_t i = 0; i < u.size(); ++i) AnsiStage(u.byte(i));
 }
 
 // Bytes that expand to themselves, as EmitByte does one by one.
 void EmitBytes(const char* s, std::size_t n) {
   while (n > 0) {
-    if (Run.size == Run.bytes.size()) FlushRun();
-    const std::size_t k = std::min(n, Run.bytes.size() - Run.size);
-    std::memcpy(Run.bytes.data() + Run.size, s, k);
-    Run.size += k;
+    const std::size_t k = QueueRoomForCaller(s, n);
     AnsiStageRun(s, k);
     s += k;
     n -= k;
@@ -285,7 +166,7 @@ void EmitBytes(const char* s, std::size_t n) {
 std::size_t PlainRun(std::string_view s) {
   // A space passes the macro half unless a macro code is being collected.
   if (!TextDevice.StopKeys.empty() || !LocalAvatar.AvatarSequence.empty() ||
-      !TextDevice.ColourCodeBuffer.empty() || !MacroPassesThrough(' '))
+      ColourCodePending() || !MacroPassesThrough(' '))
     return 0;
   // The bytes that end a run: "`" and the AVATAR commands, and whatever the
   // macro half acts on while no code is pending (asked of it once, here,
@@ -303,11 +184,7 @@ std::size_t PlainRun(std::string_view s) {
 
 }  // namespace
 
-void ResetTextDevice() {
-  TextDevice.ColourCodeBuffer.clear();
-  TextDevice.StopKeys.clear();
-  Run.size = 0;
-}
+void ResetTextDevice() { TextDevice.StopKeys.clear(); }
 
 void InstallLocalOutput() {
   SetStandardOutput(&LocalOutput());
@@ -327,13 +204,8 @@ void WriteLocalOutput(std::string_view bytes) {
   for (char c : bytes) console::WriteChar(c);
 }
 
-void SendToCaller(std::string_view bytes) {
-  FlushRun();
-  SendString(bytes);
-}
-
 void DeviceWriteBuffer(std::string_view piece) {
-  FlushRun();  // what an enclosing piece produced comes first
+  FlushCallerRun();  // what an enclosing piece produced comes first
   String m(piece);
   m.set(1, UpperChar(m[1]));
   if (m.substr(0, 3) == "`C:") CentreLine(m);
@@ -351,47 +223,23 @@ void DeviceWriteBuffer(std::string_view piece) {
     }
     const auto ub = static_cast<std::uint8_t>(b);
     if (!StartsAvatarCommand(ub)) {
-      if (b != '`' && TextDevice.ColourCodeBuffer.empty() && MacroPassesThrough(b)) {
+      if (b != '`' && !ColourCodePending() && MacroPassesThrough(b)) {
         EmitByte(b);  // the common case: the byte stands for itself
         continue;
       }
-      if (ub < 0x20) FlushRun();  // a control character may act on the link itself
+      if (ub < 0x20) FlushCallerRun();  // a control character may act on the link itself
       Emit(ExpandChar(b));
       continue;
     }
     String t = AvatarStage(ub);
     String u;
     for (std::size_t i = 0; i < t.size(); ++i) {
-      if (t.byte(i) < 0x20) FlushRun();
+      if (t.byte(i) < 0x20) FlushCallerRun();
       u += ExpandChar(t[i]);
     }
     Emit(u);
   }
-  FlushRun();
-}
-
-String ExpandChar(char c) {
-  PString<10>& buf = TextDevice.ColourCodeBuffer;
-  if (c != '`' && buf.empty()) return ExpandMacroChar(c);
-  const char upper = UpperChar(c);
-  if (!IsColourCodeChar(upper)) {
-    String text = buf + c;
-    buf.clear();
-    return text;
-  }
-  buf.push_back(c);
-  const bool broken = (buf.size() == 2 && !IsCodeLetter(upper)) ||
-                      (buf.size() > 2 && !IsParamChar(buf.back()));
-  if (broken) {
-    String text = buf == "``" ? String("`") : String(buf);
-    buf.clear();
-    return text;
-  }
-  if (c != ':') return String();
-  String code(buf.substr(1, buf.size() - 2));
-  buf.clear();
-  ActOnCode(code);
-  return String();
+  FlushCallerRun();
 }
 
 void SetStopKeys(std::string_view keys) {

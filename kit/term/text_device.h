@@ -4,7 +4,8 @@
 // (LocalOutput: the local screen only). InstallDoorDevice replaces it with
 // the door text device: a 128-byte buffer whose every full buffer, and the
 // end of every write, is processed as one piece by DeviceWriteBuffer —
-// centring, colour codes, macro codes, then the caller's link and the local
+// centring, colour codes (colour_codes), macro codes (macro_codes), then the
+// caller's run buffer (caller_run) in front of the link, and the local
 // screen through the local AVATAR and ANSI interpreters.
 #pragma once
 
@@ -14,14 +15,13 @@
 #include "util/pstring.h"
 
 struct TextDeviceState {
-  PString<10> ColourCodeBuffer;  // the colour code being collected, from its "`"
   String StopKeys;               // keys that stop the output; NUL in front once stopped
   bool Installed = false;        // the door text device is standard output
 };
 
 extern TextDeviceState TextDevice;
 
-// Empties the colour code and the stop keys (the device stays as it is).
+// Empties the stop keys (the device stays as it is).
 void ResetTextDevice();
 
 // At program load: std::cout shows on the local screen only.
@@ -36,18 +36,9 @@ bool DoorDeviceInstalled();
 // Writes bytes to the local screen only (the console's own channel).
 void WriteLocalOutput(std::string_view bytes);
 
-// Sends bytes to the caller after the text the piece being processed has
-// produced so far: every send made while output is processed goes through
-// here (or through standard output), so the caller gets it in order.
-void SendToCaller(std::string_view bytes);
-
 // Processes one piece of output (re-entrant: a write made while a piece is
 // processed is processed nested inside it).
 void DeviceWriteBuffer(std::string_view piece);
-
-// The text that replaces one output character: colour codes here, every
-// other character through the macro half.
-String ExpandChar(char c);
 
 // Stop keys of the output in progress.
 void SetStopKeys(std::string_view keys);

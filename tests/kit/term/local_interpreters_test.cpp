@@ -168,7 +168,7 @@ TEST_F(LocalInterpretersTest, AvatarInsertAndDelete) {
   Write("\x16\x09XY");
   EXPECT_EQ(screen::RowText(1, 1, 14), "123456789XYabc");
   Write("\x16\x05");  // any other command ends insert mode
-  EXPECT_FALSE(LocalAvatar.AvatarInsertMode);
+  EXPECT_FALSE(Terminal.AvatarInsertMode);
   At(2, 1);
   Write("\x16\x0e");
   EXPECT_EQ(screen::RowText(1, 1, 14), "13456789XYabc ");

@@ -106,10 +106,10 @@ TEST_F(RemoteSequencesTest, GotoXYAvatarShortMoves) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     At(c.fx, c.fy);
-    LocalAvatar.AvatarInsertMode = true;
+    Terminal.AvatarInsertMode = true;
     DoorGotoXY(c.x, c.y);
     EXPECT_EQ(Sent(), c.sent);
-    EXPECT_FALSE(LocalAvatar.AvatarInsertMode);
+    EXPECT_FALSE(Terminal.AvatarInsertMode);
     EXPECT_EQ(console::WhereX(), c.x);
     EXPECT_EQ(console::WhereY(), c.y);
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/core/runtime.h"
+#include "kit/term/colour_codes.h"
 #include "tests/kit/term/output_fixture.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST_F(TextDeviceTest, ColourCodes) {
     EXPECT_EQ(Sent(), c.sent);
     EXPECT_EQ(screen::RowText(1, 1, static_cast<int>(c.row.size())), c.row);
     EXPECT_EQ(screen::AttrAt(1, 1), c.attr);
-    EXPECT_TRUE(TextDevice.ColourCodeBuffer.empty());
+    EXPECT_TRUE(ColourCodes.ColourCodeBuffer.empty());
   }
 }
 
