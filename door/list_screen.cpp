@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -12,11 +11,9 @@
 #include "door/door_text.h"
 #include "door/user_file.h"
 #include "kit/core/console.h"
+#include "kit/session/frame_pacer.h"
 #include "kit/session/key_input.h"
-#include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
-#include "platform/host.h"
-#include "util/ticks.h"
 
 namespace {
 
@@ -71,11 +68,11 @@ void BarChar(int x, int y, std::uint8_t colour) {
 // A frame's cells a colour at a time (in the order the colours first
 // appear), so that each colour is sent once, and each row's two cells
 // together, the second a short move along the row from the first: the
-// same cells light as drawn one by one, in fewer bytes (69 at most). Each row is a part of its own: partDone runs
-// before every part but the first and ends the frame when it says a key
-// came. True when the frame was drawn whole.
-template <class PartDone>
-bool DrawBarFrame(const BarFrame& f, PartDone partDone) {
+// same cells light as drawn one by one, in fewer bytes (69 at most). Each
+// row is a part of its own: partDone runs before every part but the first
+// and ends the frame when it says a key came. True when the frame was drawn
+// whole.
+bool DrawBarFrame(const BarFrame& f, bool (*partDone)()) {
   bool drawn[4] = {};
   bool first = true;
   for (int i = 0; i < f.count; ++i) {
@@ -91,116 +88,6 @@ bool DrawBarFrame(const BarFrame& f, PartDone partDone) {
   }
   return true;
 }
-
-// Paces an animation to the caller's line. A frame is drawn only when the
-// line has taken what was sent before it: less than a frame still queued, by
-// the connection's count and by the line's speed. Otherwise the frame is
-// dropped, and the animation goes on with the next frame when its time
-// comes; what the line's speed says it still carries is waited out at once,
-// in one wait. The frames together take at most half the line's byte rate
-// from the drop file: after a frame of n bytes the next one waits until n
-// bytes at that rate have passed. On a slow line a frame goes in parts, so
-// that a key never waits behind a whole frame. Every wait gives way to a
-// key. A local session has no line and nothing to pace.
-class FramePacer {
- public:
-  FramePacer() : lineRate_(LineBytesPerSecond()), capRate_(lineRate_ / 2.0) {}
-
-  // Waits until the line and the byte rate allow the next frame; true when
-  // a key came meanwhile. A tenth of a second's bytes may run ahead of the
-  // rate, so that a frame without a wait of its own follows the one before
-  // at once.
-  bool KeyBeforeNextFrame() {
-    if (lineRate_ == 0) return false;
-    for (;;) {
-      Repay();
-      double ms = 0;
-      if (debt_ > capRate_ / 10.0) ms = (debt_ - capRate_ / 10.0) * 1000.0 / capRate_;
-      const std::size_t backlog = LineBacklog(), room = FrameRoom();
-      if (backlog >= room) ms = std::max(ms, static_cast<double>(backlog - room + 1) * 1000.0 / lineRate_);
-      if (ms <= 0) return false;
-      if (DoorDelayUntilKey(static_cast<unsigned>(std::max(ms, static_cast<double>(kTickMs))))) return true;
-    }
-  }
-
-  // Draws the frame unless the line still holds the one before. What the
-  // driver holds is handed on first: the answer to a key goes out now. On a
-  // line too slow to carry the largest frame (kMaxFrameBytes) within
-  // kWholeFrameMs, below 40000 baud, the frame
-  // goes in parts, each handed to the line once it has carried the one
-  // before, so that a key waits behind one part at most; a key that comes
-  // meanwhile ends the frame there. False when a key ended it.
-  template <class Draw>
-  bool Frame(Draw draw) {
-    FlushLinkOutput();
-    if (std::max(LinkQueuedOutput(), LineBacklog()) >= FrameRoom()) return true;  // dropped
-    const std::uint32_t before = RemoteLink.bytesSent;
-    charged_ = before;
-    looksLeft_ = 5;
-    const bool whole = draw([this] {
-      if (!inParts_) return false;
-      Charge();
-      return KeyBeforePartTaken();
-    });
-    lastFrame_ = RemoteLink.bytesSent - before;
-    Charge();
-    return whole;
-  }
-
- private:
-  static constexpr std::uint32_t kMaxFrameBytes = 80, kWholeFrameMs = 20;
-
-  // Hands what is drawn to the line and waits until the line has carried
-  // it, by its speed, and the connection holds no more than 10 ms of it;
-  // true when a key came meanwhile. The connection's count is looked at
-  // every 10 ms (a socket pair's counts what its buffers take, far more
-  // than the bytes), five times at most in a frame: for a caller who has
-  // stopped reading the rest of the frame goes by the line's speed alone,
-  // and no further frame is drawn while it is queued.
-  bool KeyBeforePartTaken() {
-    FlushLinkOutput();
-    for (;;) {
-      unsigned ms = 10;
-      if (const std::size_t left = LineBacklog(); left > 0)
-        ms = static_cast<unsigned>(std::ceil(static_cast<double>(left) * 1000.0 / lineRate_));
-      else if (looksLeft_ == 0 || LinkQueuedOutput() <= lineRate_ / 100)
-        return false;
-      else
-        --looksLeft_;
-      if (DoorDelayExactUntilKey(ms)) return true;
-    }
-  }
-
-  // Less than this may still be queued when a frame is drawn: one frame (the
-  // last one drawn; before any, nothing at all).
-  std::size_t FrameRoom() const { return std::max<std::size_t>(lastFrame_, 1); }
-
-  // The frame's bytes sent since the last charge go on the debt, each part
-  // as it is sent, so that the time the line takes for the rest of the frame
-  // pays for them.
-  void Charge() {
-    Repay();
-    debt_ += static_cast<double>(RemoteLink.bytesSent - charged_);
-    charged_ = RemoteLink.bytesSent;
-  }
-
-  // The time since the last look pays for bytes at the cap's rate; unused
-  // time is not saved up.
-  void Repay() {
-    const std::uint32_t now = host::CurrentClock().Ticks();
-    if (capRate_ > 0 && now > since_) debt_ = std::max(0.0, debt_ - (now - since_) * capRate_ / kTicksPerSecond);
-    since_ = now;
-  }
-
-  std::uint32_t lineRate_;   // the line's bytes a second; 0: a local session
-  double capRate_;           // half of it
-  double debt_ = 0;          // bytes sent that the cap has not paid for yet
-  std::uint32_t since_ = host::CurrentClock().Ticks();
-  std::size_t lastFrame_ = 0;  // bytes of the last frame drawn
-  std::uint32_t charged_ = 0;  // RemoteLink.bytesSent when the debt last took the frame's bytes
-  int looksLeft_ = 0;          // at the connection's count, for the frame's parts
-  bool inParts_ = lineRate_ != 0 && lineRate_ < kMaxFrameBytes * 1000 / kWholeFrameMs;
-};
 
 }  // namespace
 
@@ -264,13 +151,17 @@ void DrawSideBars() {
 // during a wait ends the wait, and no frame is drawn once a key waits after
 // the first frame.
 bool AnimateSideBars() {
-  FramePacer pacer;
+  StartFramePacing();
   bool first = true;
   for (;;) {
     for (const BarFrame& f : kBarFrames) {
-      if (!first && pacer.KeyBeforeNextFrame()) return true;
+      if (!first && KeyBeforeNextFrame()) return true;
       first = false;
-      if (!pacer.Frame([&f](auto partDone) { return DrawBarFrame(f, partDone); })) return true;
+      if (BeginFrame()) {
+        const bool whole = DrawBarFrame(f, KeyBetweenFrameParts);
+        EndFrame();
+        if (!whole) return true;
+      }
       if (f.wait && DoorDelayUntilKey(60)) return true;
       for (int i = 0; i < f.checks; ++i)
         if (DoorKeyPressed()) return true;
@@ -279,23 +170,23 @@ bool AnimateSideBars() {
 }
 
 bool AnimateTitle() {
-  FramePacer pacer;
+  StartFramePacing();
   bool first = true;
   for (;;) {
     for (const TitleStep& s : kTitleSteps) {
-      if (!first && (DoorKeyPressed() || pacer.KeyBeforeNextFrame())) return true;
+      if (!first && (DoorKeyPressed() || KeyBeforeNextFrame())) return true;
       first = false;
-      // The title in two parts, its halves.
-      const bool whole = pacer.Frame([&s](auto partDone) {
+      if (BeginFrame()) {
+        // The title in two parts, its halves.
         const std::string_view title = kTitle;
         DoorTextColor(s.colour);
         DoorGotoXY(10, 7);
         WriteText(title.substr(0, 15));
-        if (partDone()) return false;
-        WriteText(title.substr(15));
-        return true;
-      });
-      if (!whole) return true;
+        const bool cut = KeyBetweenFrameParts();
+        if (!cut) WriteText(title.substr(15));
+        EndFrame();
+        if (cut) return true;
+      }
       if (DoorKeyPressed()) return true;
       if (DoorDelayUntilKey(s.waitMs)) return true;
       for (int i = 0; i < s.checksAfter; ++i)
