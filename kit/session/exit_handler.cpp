@@ -2,7 +2,6 @@
 // that end a session.
 #include "kit/session/exit_handler.h"
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -21,6 +20,7 @@
 #include "platform/host.h"
 #include "platform/local_terminal.h"
 #include "platform/monitor_server.h"
+#include "platform/signals.h"
 #include "util/text.h"
 
 ExitState KitExit;
@@ -81,23 +81,7 @@ std::string RunTimeErrorText(int code, std::uint32_t address) {
          hex16(static_cast<std::uint16_t>(address)) + " within door, back to the BBS.";
 }
 
-void InstallKitSignals() {
-  struct sigaction sa{};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a signal ends the door's wait at once
-  sa.sa_handler = OnHangup;
-  sigaction(SIGHUP, &sa, nullptr);
-  sa.sa_handler = OnTerminate;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-  // A board that started the door with these blocked still ends it by them;
-  // one already pending is taken now.
-  sigset_t ends;
-  sigemptyset(&ends);
-  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&ends, sig);
-  sigprocmask(SIG_UNBLOCK, &ends, nullptr);
-}
+void InstallKitSignals() { host::InstallEndSignals(OnHangup, OnTerminate); }
 
 void CheckSignals() {
   if (KitExit.HandlerRunning) return;
@@ -106,7 +90,7 @@ void CheckSignals() {
     Halt(0);
   }
   if (int sig = KitSignals.Terminate) {
-    WriteLog(std::string("Terminated by signal ") + (sig == SIGINT ? "SIGINT" : "SIGTERM") + ".");
+    WriteLog(std::string("Terminated by signal ") + (host::IsInterrupt(sig) ? "SIGINT" : "SIGTERM") + ".");
     Halt(0);
   }
 }
