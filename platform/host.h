@@ -83,6 +83,14 @@ class Files {
   virtual ~Files() = default;
   // Opens an existing file.
   virtual int Open(std::string_view path, std::uint8_t mode, FileHandle& out) = 0;
+  // Opens an existing file that others may write in a shared directory (a
+  // node message): a symbolic link at the path's last component is refused
+  // with 5, as Open refuses anything but a regular file, so a link planted
+  // there shows nothing it points to. A fake that does not model links
+  // opens as Open does.
+  virtual int OpenNoFollow(std::string_view path, std::uint8_t mode, FileHandle& out) {
+    return Open(path, mode, out);
+  }
   // Creates a file (an existing one is truncated), opened read-write. Keeps
   // the case of an existing match, else uses the name as given.
   virtual int Create(std::string_view path, FileHandle& out, FileOwner owner = FileOwner::kBoard) = 0;

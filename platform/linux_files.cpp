@@ -211,6 +211,16 @@ class LinuxFilesImpl final : public Files {
     return OpenHost(hp, s, 0, false, out);
   }
 
+  int OpenNoFollow(std::string_view path, std::uint8_t mode, FileHandle& out) override {
+    out = kNoFile;
+    Sharing s;
+    if (!DecodeMode(mode, s)) return kAccessDenied;
+    int err;
+    std::string hp = HostPath(path, err);
+    if (err) return err;
+    return OpenHost(hp, s, O_NOFOLLOW, false, out);
+  }
+
   int Create(std::string_view path, FileHandle& out, FileOwner owner) override {
     out = kNoFile;
     int err;

@@ -144,7 +144,9 @@ void ShowNodeMessages() {
   if (NodeMessages.Showing) return;
   const String path = NodeMessagePath();
   MessageFile file;
-  if (host::CurrentFiles().Open(path, host::open_mode::kRead, file.f) != host::kOk) return;
+  // Any node may write the directory: a link planted as the message file
+  // is not followed, and stays.
+  if (host::CurrentFiles().OpenNoFollow(path, host::open_mode::kRead, file.f) != host::kOk) return;
   {
     UntrustedShow untrusted;
     ShowMessageFile(file);

@@ -1,6 +1,6 @@
 // The real door against what other people and bad luck leave in its way:
-// another node's message full of terminal sequences, a symbolic link planted
-// as the session's UserDoes file, a node message file of hundreds of
+// another node's message full of terminal sequences, symbolic links planted
+// as the session's UserDoes file and as the node's message file, a node message file of hundreds of
 // megabytes, and FIFOs in place of the files the door opens. Each gives its
 // message or its default, never a hang.
 #include <gtest/gtest.h>
@@ -85,6 +85,24 @@ TEST(HostileTest, APlantedUserDoesLinkLeavesItsTargetUntouched) {
   EXPECT_TRUE(fs::is_symlink(s.Board() + "/UserDoes.1"));
   EXPECT_NE(fixture::ReadBytes(s.ExitInfoPath()), s.ExitInfoBefore()) << "EXITINFO.BBS was written back";
   EXPECT_EQ(s.Log().find("Runtime error"), std::string::npos) << s.Log();
+}
+
+// A symbolic link planted as the node's message file, pointing at a file the
+// door's user may read: nothing of it reaches either screen, and the link
+// and its target both stay.
+TEST(HostileTest, APlantedNodeMessageLinkShowsNothingOfItsTarget) {
+  if (!e2e::HaveBinary("vok_user")) GTEST_SKIP() << "the door (vok_user) is not built";
+  DoorSession s(Options([](const fixture::TempBoard& t) {
+    fixture::WriteBytes(t.root + "/secret.txt", "the sysop's secret line\r\n");
+    fs::create_symlink(t.root + "/secret.txt", t.board + "/NODE1.RA");
+  }));
+  ASSERT_TRUE(s.Made());
+  ASSERT_TRUE(Up(s)) << s.Caller().Text();
+  EXPECT_EQ(s.CallerBytes().find("secret"), std::string::npos) << s.Caller().Text();
+  EXPECT_EQ(s.Drawn().Text().find("secret"), std::string::npos) << s.Drawn().Text();
+  EXPECT_EQ(ExitByTheBar(s), 0);
+  EXPECT_TRUE(fs::is_symlink(s.Board() + "/NODE1.RA"));
+  EXPECT_EQ(fixture::ReadBytes(s.Root() + "/secret.txt"), "the sysop's secret line\r\n");
 }
 
 // Something planted where the door makes its monitor socket (a symbolic
