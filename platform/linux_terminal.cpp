@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -591,9 +592,15 @@ void ServiceScreenCapture(const std::uint8_t* cells) {
 
 void WriteScreenCapture(const std::uint8_t* cells) {
   if (capture.path.empty() || cells == nullptr) return;
-  int fd = ::open(capture.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A regular file only, as every file the door opens: the open never waits
+  // (a FIFO would wait for a reader), and nothing else is truncated or
+  // written.
+  int fd = ::open(capture.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) return;  // a capture that cannot be written is skipped
-  WriteAll(fd, reinterpret_cast<const char*>(cells), kCellBytes);
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) == 0 &&
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+    WriteAll(fd, reinterpret_cast<const char*>(cells), kCellBytes);
   ::close(fd);
 }
 

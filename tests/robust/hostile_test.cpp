@@ -202,4 +202,15 @@ TEST(HostileTest, AFifoInPlaceOfAFileGivesItsMessage) {
   }
 }
 
+// A FIFO at the screen capture's path: nothing is written into it, and the
+// door still ends at EXIT instead of waiting for a reader.
+TEST(HostileTest, AFifoAsTheScreenFileDoesNotHoldTheEnd) {
+  if (!e2e::HaveBinary("vok_user")) GTEST_SKIP() << "the door (vok_user) is not built";
+  DoorSession s(Options([](const fixture::TempBoard& t) { ASSERT_EQ(mkfifo((t.root + "/screen.bin").c_str(), 0600), 0); }));
+  ASSERT_TRUE(s.Made());
+  ASSERT_TRUE(Up(s)) << s.Caller().Text();
+  EXPECT_EQ(ExitByTheBar(s), 0);
+  EXPECT_EQ(fs::status(s.CapturePath()).type(), fs::file_type::fifo);
+}
+
 }  // namespace
