@@ -71,6 +71,21 @@ std::optional<LinkSetting> ParseLinkSetting(std::string_view s) {
   return r;
 }
 
+std::string LinkSettingText(const LinkSetting& s) {
+  std::string t = s.utf8 ? "utf8:" : "";
+  if (s.telnet) t += "telnet:";
+  switch (s.kind) {
+    case LinkKind::kStdio: return t + "stdio";
+    case LinkKind::kDescriptor: return t + "fd:" + std::to_string(s.fd);
+    case LinkKind::kDevice: return t + s.path;
+    case LinkKind::kTcp: {
+      const bool v6 = s.address.find(':') != std::string::npos;
+      return t + "tcp:" + (v6 ? "[" + s.address + "]" : s.address) + ":" + std::to_string(s.port);
+    }
+  }
+  return t;
+}
+
 std::string LinkSettingName(std::uint16_t port) {
   return "FOSSIL_COM" + std::to_string(static_cast<unsigned>(port) + 1);
 }
@@ -82,6 +97,8 @@ std::optional<LinkSetting> PortSetting(std::uint16_t port) {
 }
 
 void SetDefaultPortSetting(const LinkSetting& setting) { defaultPort.setting = setting; }
+
+const LinkSetting& DefaultPortSetting() { return defaultPort.setting; }
 
 void ResetDefaultPortSetting() { defaultPort = DefaultPortState{}; }
 

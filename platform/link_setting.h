@@ -45,6 +45,13 @@ struct LinkSetting {
 // The setting a FOSSIL_COM<n> value names; nullopt when it names none.
 std::optional<LinkSetting> ParseLinkSetting(std::string_view value);
 
+// The setting as FOSSIL_COM<n> would write it ("utf8:tcp:127.0.0.1:5000").
+std::string LinkSettingText(const LinkSetting& setting);
+
+// The setting that stands for every port whose FOSSIL_COM<n> is unset (what
+// SetDefaultPortSetting gave, "stdio" until then).
+const LinkSetting& DefaultPortSetting();
+
 // The variable that holds port's setting: "FOSSIL_COM1" for port 0.
 std::string LinkSettingName(std::uint16_t port);
 

@@ -46,6 +46,7 @@
 #include <deque>
 #include <limits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -134,6 +135,7 @@ struct LinkPort {
 struct LinuxLinkState {
   std::map<std::uint16_t, LinkPort> ports;  // open ports
   bool exitHookInstalled = false;
+  std::string openProblem;  // why the last Init did not open its connection; empty when it did
 };
 LinuxLinkState linuxLink;
 
@@ -449,53 +451,106 @@ bool IsSocket(int fd) {
   return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// The words of an errno value, as a sentence goes on ("connection refused").
+std::string ErrorWords(int err) {
+  std::string w = std::strerror(err);
+  if (!w.empty() && w[0] >= 'A' && w[0] <= 'Z' && (w.size() < 2 || !(w[1] >= 'A' && w[1] <= 'Z')))
+    w[0] = static_cast<char>(w[0] - 'A' + 'a');
+  return w;
+}
+
 // Connects to a board that waits for the door on address:port; the
-// descriptor, or -1 when no address of it answers within the time bound.
-int ConnectTcp(const std::string& address, int port) {
+// descriptor, or -1 when no address of it answers within the time bound
+// (why is in problem).
+int ConnectTcp(const std::string& address, int port, std::string& problem) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+  const std::string target = address + " port " + std::to_string(port);
+  if (int e = ::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found); e != 0) {
+    problem = "looking up " + address + ": " + ::gai_strerror(e);
+    return -1;
+  }
   int fd = -1;
+  int lastErr = 0;
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      lastErr = errno;
+      continue;
+    }
     int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
-    if (r != 0 && errno == EINPROGRESS) {
+    int err = r == 0 ? 0 : errno;
+    if (r != 0 && err == EINPROGRESS) {
       pollfd p{fd, POLLOUT, 0};
-      int err = 0;
       socklen_t len = sizeof err;
       do {
         r = ::poll(&p, 1, kConnectTimeoutMs);
       } while (r < 0 && errno == EINTR);
-      r = r == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 0 : -1;
+      if (r == 0) err = ETIMEDOUT;
+      else if (r < 0) err = errno;
+      else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+      r = err == 0 ? 0 : -1;
     }
     if (r != 0) {
+      lastErr = err;
       ::close(fd);
       fd = -1;
     }
   }
   ::freeaddrinfo(found);
+  if (fd < 0) problem = "connecting to " + target + ": " + ErrorWords(lastErr);
   return fd;
 }
 
-// Opens the connection a setting names; false when it names nothing usable.
-bool OpenConnection(LinkPort& p) {
+// Why an inherited socket cannot be the caller's connection; empty when it
+// can: it must be a connected stream socket, not a listening or datagram one.
+std::string SocketProblem(int fd) {
+  const std::string what = "descriptor " + std::to_string(fd);
+  int type = 0, listening = 0;
+  socklen_t len = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type != SOCK_STREAM)
+    return what + " is a " + std::string(type == SOCK_DGRAM ? "datagram (UDP)" : "packet") +
+           " socket, not a caller's connection";
+  len = sizeof listening;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) == 0 && listening != 0)
+    return what + " is a listening socket, not a caller's connection";
+  sockaddr_storage peer{};
+  len = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 && errno == ENOTCONN)
+    return what + " is a socket connected to nobody";
+  return {};
+}
+
+// Opens the connection a setting names; false when it names nothing usable,
+// with why in problem.
+bool OpenConnection(LinkPort& p, std::string& problem) {
   switch (p.setting.kind) {
     case LinkKind::kStdio:
       p.in = STDIN_FILENO;
       p.out = STDOUT_FILENO;
-      return DescriptorOpen(p.in) && DescriptorOpen(p.out);
+      if (DescriptorOpen(p.in) && DescriptorOpen(p.out)) return true;
+      problem = "standard input or output is closed";
+      return false;
     case LinkKind::kDescriptor:
       p.in = p.out = p.setting.fd;
-      return DescriptorOpen(p.in);
+      if (!DescriptorOpen(p.in)) {
+        problem = "descriptor " + std::to_string(p.in) + " is not open";
+        return false;
+      }
+      if (IsSocket(p.in)) problem = SocketProblem(p.in);
+      return problem.empty();
     case LinkKind::kDevice: {
       int fd = ::open(p.setting.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) return false;
+      if (fd < 0) {
+        problem = p.setting.path + ": " + ErrorWords(errno);
+        return false;
+      }
       if (!::isatty(fd)) {
         ::close(fd);
+        problem = p.setting.path + " is not a terminal";
         return false;
       }
       p.in = p.out = fd;
@@ -503,7 +558,7 @@ bool OpenConnection(LinkPort& p) {
       return true;
     }
     case LinkKind::kTcp: {
-      int fd = ConnectTcp(p.setting.address, p.setting.port);
+      int fd = ConnectTcp(p.setting.address, p.setting.port, problem);
       if (fd < 0) return false;
       p.in = p.out = fd;
       p.ownsFd = true;
@@ -567,11 +622,15 @@ void ClosePort(std::uint16_t port) {
 std::uint16_t OpenLinkPort(std::uint16_t port) {
   if (port == kNoPort) return kFossilSignature;  // the driver is there; no line to open
   ClosePort(port);
+  linuxLink.openProblem.clear();
   std::optional<LinkSetting> s = PortSetting(port);
-  if (!s) return 0;
+  if (!s) {
+    linuxLink.openProblem = "the setting names no connection";
+    return 0;
+  }
   LinkPort p;
   p.setting = *s;
-  if (!OpenConnection(p)) return 0;
+  if (!OpenConnection(p, linuxLink.openProblem)) return 0;
   ::signal(SIGPIPE, SIG_IGN);  // a closed peer shows as a failed write, never ends the program
   if (!linuxLink.exitHookInstalled) {
     std::atexit(RestoreAllAtExit);
@@ -769,6 +828,7 @@ int LinkHangupDescriptor(std::uint16_t port) {
 class LinuxLinkImpl final : public Link {
  public:
   std::uint16_t Init(std::uint16_t port) override { return OpenLinkPort(port); }
+  std::string OpenProblem(std::uint16_t) override { return linuxLink.openProblem; }
   void Deinit(std::uint16_t port) override { ClosePort(port); }
   std::uint16_t Status(std::uint16_t port) override { return LinkStatusWord(port); }
   void Send(std::uint16_t port, const std::uint8_t* bytes, std::size_t n) override {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -50,6 +51,13 @@ class Link {
   virtual int HangupDescriptor(std::uint16_t port) {
     (void)port;
     return -1;
+  }
+  // Why the last Init of the port did not open its connection, as a
+  // sentence goes on ("connecting to 127.0.0.1 port 1: connection
+  // refused"); empty when it opened or the driver cannot tell.
+  virtual std::string OpenProblem(std::uint16_t port) {
+    (void)port;
+    return {};
   }
 };
 

@@ -72,8 +72,9 @@ String AddDirSeparator(std::string_view dir) {
 String PathOrHalt(std::string_view dir, std::string_view name) {
   if (dir.size() + name.size() > String::kCapacity) {
     std::string full = std::string(dir) + std::string(name);
-    std::cout << " \xfe Path longer than 255 characters: " << full.substr(0, 60) << "...\r\n"
-              << std::flush;
+    if (KitDirs.ShowPathTooLong) KitDirs.ShowPathTooLong(full);
+    else
+      std::cout << " \xfe Path longer than 255 characters: " << full.substr(0, 60) << "...\r\n" << std::flush;
     Halt(0);
   }
   String r(dir);

@@ -15,6 +15,10 @@ struct KitDirsState {
   String LoadDir;       // the current directory at program load, no trailing separator but "/"
   String StartDir;      // LoadDir with a trailing separator
   String ExitInfoPath;  // full path of EXITINFO.BBS, set by DoorStart and LoadRaConfig
+  // Shows a path too long to use (the whole path) as a start-up failure is
+  // shown; set by the program's entry. Without it the local screen alone
+  // gets the line.
+  void (*ShowPathTooLong)(std::string_view path) = nullptr;
 };
 
 extern KitDirsState KitDirs;
@@ -34,8 +38,9 @@ String FullPath(std::string_view path);
 bool IsAbsolutePath(std::string_view path);
 
 // dir + name; when the result would be longer than 255 characters, shows
-// " \xfe Path longer than 255 characters: " with the start of the path on the
-// local screen and ends the program with exit code 0.
+// " \xfe Path longer than 255 characters: " with the start of the path
+// (through ShowPathTooLong when set, else on the local screen) and ends the
+// program with exit code 0.
 String PathOrHalt(std::string_view dir, std::string_view name = {});
 
 // The directory part of a program path as started (argv[0]): a path with a

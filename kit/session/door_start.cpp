@@ -120,11 +120,22 @@ void OpenLink() {
   const auto port = static_cast<std::uint16_t>(Session.ComPort - 1);
   SetPort(port);
   if (!FossilInit()) {
+    // What was tried: the variable's setting, else the connection the board
+    // handed over (a socket, a board to connect back to), else standard
+    // input and output; and why it did not open.
     std::optional<std::string> setting = host::GetEnv(host::LinkSettingName(port));
+    const host::LinkSetting& handed = host::DefaultPortSetting();
+    std::string tried = host::LinkSettingName(port);
+    if (setting)
+      tried += " is \"" + *setting + "\", which does not open";
+    else if (handed.kind != host::LinkKind::kStdio)
+      tried += " is not set; the connection the door was given, " + host::LinkSettingText(handed) +
+               ", does not open";
+    else
+      tried += " is not set (standard input and output), which does not open";
+    const std::string why = LinkOpenProblem();
     ShowStartFailure("Unable to initialize fossil driver!!",
-                     "   COM" + std::to_string(port + 1) + ": " + host::LinkSettingName(port) +
-                         (setting ? " is \"" + *setting + "\", which does not open."
-                                  : " is not set (standard input and output), which does not open."),
+                     "   COM" + std::to_string(port + 1) + ": " + tried + (why.empty() ? "" : ": " + why) + ".",
                      "\x07\x07\x07");
     Halt(0);
   }

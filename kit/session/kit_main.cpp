@@ -30,6 +30,7 @@ constexpr int kUnhandledException = 217;
 
 void KitInit(std::string_view argv0) {
   InstallSessionHooks();
+  KitDirs.ShowPathTooLong = ShowPathTooLong;
   std::string cwd;
   CheckIo(host::CurrentFiles().GetCurrentDir(cwd));
   KitDirs.LoadDir = PathOrHalt(cwd);

@@ -72,3 +72,10 @@ void ShowStartFailure(std::string_view text, std::string_view detail, std::strin
   WriteLog(line.substr(0, String::kCapacity));
 }
 
+void ShowPathTooLong(std::string_view path) {
+  const std::string head(path.substr(0, 60));
+  ShowStartFailure(" \xfe Path longer than 255 characters: " + head + "...",
+                   "   It has " + std::to_string(path.size()) +
+                       " characters, and the board's files take paths of at most 255: start the door from a "
+                       "directory with a shorter path. The path: " + std::string(path));
+}

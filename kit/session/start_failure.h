@@ -31,5 +31,10 @@ void ResetStartFailure();
 // line.
 void ShowStartFailure(std::string_view text, std::string_view detail, std::string_view tail = {});
 
+// The failure of a path too long for the board's 255-character strings
+// (KitDirs.ShowPathTooLong): the start of the path, then its length, what to
+// do and the whole path (last, so that the log's line keeps the rest).
+void ShowPathTooLong(std::string_view path);
+
 // The words for a DOS error number ("file not found", "access denied").
 std::string DosErrorName(int err);

@@ -44,6 +44,11 @@ void FossilDeinit() {
   host::CurrentLink().Deinit(RemoteLink.FossilPort);
 }
 
+std::string LinkOpenProblem() {
+  if (NoPort()) return {};
+  return host::CurrentLink().OpenProblem(RemoteLink.FossilPort);
+}
+
 std::uint16_t LinkStatus() {
   if (NoPort()) return 0;
   return host::CurrentLink().Status(RemoteLink.FossilPort);

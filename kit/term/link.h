@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct RemoteLinkState {
@@ -22,6 +23,9 @@ void SetPort(std::uint16_t p);
 // message and halts).
 bool FossilInit();
 void FossilDeinit();
+// Why FossilInit did not open the port's connection ("connecting to
+// 127.0.0.1 port 1: connection refused"); empty when the driver cannot tell.
+std::string LinkOpenProblem();
 std::uint16_t LinkStatus();
 // Sends one byte while carrier is present and the session is not local.
 void SendChar(std::uint8_t b);

@@ -4,8 +4,12 @@
 // when no local terminal shows it (a terminal that may be the caller's, or
 // output to a pipe); each leaves its log line; the exit code stays 0.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/run_program.h"
 #include "tests/e2e/screens.h"
@@ -133,6 +137,77 @@ TEST_F(StartFailureTest, EveryFailureIsSeenAndLoggedAndEndsWithZero) {
         EXPECT_TRUE(fs::is_empty(start));
       }
     }
+  }
+}
+
+// Starts that fail before anything reaches a caller: a start directory whose
+// path leaves no room for the file names, a board to connect back to that
+// does not answer, a DOOR32.SYS handle that is a socket but no caller's
+// connection. Each says what was tried and why, on standard error and in
+// the log beside the door, and ends with 0.
+TEST_F(StartFailureTest, AStartThatCannotReachTheCallerSaysWhatWasTriedAndWhy) {
+  const std::string door32 = "2\n@\n38400\nA Board\n1\nAnn Lee\nAnnie\n50\n60\n1\n1\n";
+  struct Case {
+    const char* name;
+    int socketType;          // an inherited socket named on DOOR32.SYS line 2; 0 none
+    bool listen;             // it listens
+    bool longPath;           // the start directory's path is 243 characters long
+    std::vector<std::string> args;
+    std::vector<std::string> said;  // on standard error and in the log
+  } cases[] = {
+      {"a start directory of 243 characters", 0, false, true, {},
+       {"\xfe Path longer than 255 characters: ", "It has 256 characters",
+        "start the door from a directory with a shorter path.", "/EXITINFO.BBS\n"}},
+      {"a board to connect back to that refuses", 0, false, false, {"--connect", "127.0.0.1:1"},
+       {"Unable to initialize fossil driver!!",
+        "the connection the door was given, tcp:127.0.0.1:1, does not open: connecting to 127.0.0.1 port 1: "
+        "connection refused."}},
+      {"a listening socket", SOCK_STREAM, true, false, {},
+       {"Unable to initialize fossil driver!!", "is a listening socket, not a caller's connection."}},
+      {"a UDP socket", SOCK_DGRAM, false, false, {},
+       {"Unable to initialize fossil driver!!", "is a datagram (UDP) socket, not a caller's connection."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(t.root + "/door/DOLK.LOG");
+    std::string start = t.root + "/empty";
+    if (c.longPath) {
+      start = t.root + "/";
+      start += std::string(243 - start.size(), 'n');
+      ASSERT_EQ(start.size(), 243u);
+      fs::create_directories(start);
+    }
+    int sock = -1;
+    std::string handle = "-1";
+    if (c.socketType != 0) {
+      sock = socket(AF_INET, c.socketType, 0);  // inherited: no close-on-exec
+      ASSERT_GE(sock, 0);
+      if (c.listen) {
+        ASSERT_EQ(listen(sock, 1), 0);
+      }
+      handle = std::to_string(sock);
+    }
+    std::string drop = door32;
+    drop.replace(drop.find('@'), 1, handle);
+    if (!c.longPath) fixture::WriteBytes(start + "/DOOR32.SYS", drop);
+    ProgramRun run;
+    run.program = t.root + "/door/vok_user";
+    run.args = c.args;
+    run.cwd = start;
+    run.env = {"PATH=/usr/bin:/bin", "TERM=xterm"};
+    run.stdio = Stdio::kPipes;
+    ProgramResult r = RunProgram(run);
+    if (sock >= 0) close(sock);
+    EXPECT_EQ(r.code, 0);
+    const std::string log = fixture::ReadBytes(t.root + "/door/DOLK.LOG");
+    for (const std::string& s : c.said) {
+      EXPECT_NE(r.err.find(Cp437TextToUtf8(s)), std::string::npos) << r.err;
+      if (s.back() != '\n') {
+        EXPECT_NE(log.find(s), std::string::npos) << log;
+      }
+    }
+    EXPECT_EQ(r.out, "");
+    fs::remove(start + "/DOOR32.SYS");
   }
 }
 
