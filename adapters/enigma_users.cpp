@@ -1,9 +1,7 @@
 // ENiGMA½'s SQLite user database.
 #include "adapters/enigma_users.h"
 
-#include <dlfcn.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +9,8 @@
 #include "adapters/user_fields.h"
 #include "adapters/user_source.h"
 #include "kit/services/log.h"
+#include "platform/regular_file.h"
+#include "platform/shared_library.h"
 #include "util/cp437.h"
 
 namespace {
@@ -40,7 +40,7 @@ struct SqliteApi {
 
 template <class F>
 bool Bind(void* lib, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(lib, name));
+  f = reinterpret_cast<F>(host::SharedLibrarySymbol(lib, name));
   return f != nullptr;
 }
 
@@ -49,11 +49,9 @@ bool Bind(void* lib, const char* name, F& f) {
 const SqliteApi* Sqlite(std::string* loadError = nullptr) {
   static std::string error;
   static const SqliteApi* api = [] () -> const SqliteApi* {
-    void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) lib = dlopen("libsqlite3.so", RTLD_NOW | RTLD_LOCAL);
+    void* lib = host::LoadSharedLibrary({"libsqlite3.so.0", "libsqlite3.so"}, error);
     if (!lib) {
-      const char* e = dlerror();
-      error = e ? e : "libsqlite3.so.0 not found";
+      if (error.empty()) error = "libsqlite3.so.0 not found";
       return nullptr;
     }
     static SqliteApi a{};
@@ -225,8 +223,7 @@ void EnigmaUserToRecord(const EnigmaUser& e, UserView u) {
 bool OpenEnigmaBase(const std::string& hostPath, std::vector<std::int64_t>& ids) {
   CloseDb();
   ids.clear();
-  struct stat st {};
-  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!host::IsRegularFile(hostPath)) return false;
   std::string loadError;
   if (!Sqlite(&loadError)) {
     LogFailure("the SQLite library cannot be loaded: " + loadError);
