@@ -344,12 +344,7 @@ bool OpenUserSource(const UserBaseChoice& choice) {
   bool ok = false;
   switch (choice.kind) {
     case UserBaseKind::kRa: break;
-    case UserBaseKind::kEnigma: {
-      int err = host::kOk;
-      const std::string hostPath = host::CurrentFiles().HostPath(choice.path, err);
-      ok = err == host::kOk && OpenEnigmaBase(hostPath, UserSource.ids);
-      break;
-    }
+    case UserBaseKind::kEnigma: ok = OpenEnigmaBase(choice.path) == host::kOk; break;
     default: ok = OpenFileSource(); break;
   }
   if (!ok) {
@@ -362,15 +357,14 @@ bool OpenUserSource(const UserBaseChoice& choice) {
 
 std::int32_t UserSourceCount() {
   if (!UserSource.open) return 0;
-  const std::size_t n = UserSource.kind == UserBaseKind::kEnigma ? UserSource.ids.size() : UserSource.spans.size();
+  const std::size_t n = UserSource.kind == UserBaseKind::kEnigma ? EnigmaBaseCount() : UserSource.spans.size();
   return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX));
 }
 
 int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest, RecordPart part) {
   if (!UserSource.open || first < 0 || count <= 0 || first >= UserSourceCount()) return 0;
   if (UserSource.kind == UserBaseKind::kEnigma) {
-    return part == RecordPart::kNames ? ReadEnigmaNames(UserSource.ids, first, count, dest)
-                                      : ReadEnigmaUsers(UserSource.ids, first, count, dest);
+    return part == RecordPart::kNames ? ReadEnigmaNames(first, count, dest) : ReadEnigmaUsers(first, count, dest);
   }
   return ReadSpans(first, count, dest, part);
 }

@@ -19,9 +19,6 @@
 #include "adapters/table_users.h"
 #include "platform/host.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 enum class UserBaseKind : std::uint8_t {
   kRa,             // USERS.BBS
   kSynchronetTab,  // Synchronet 3.20 and later: user.tab
@@ -71,11 +68,6 @@ struct UserSourceState {
   std::vector<UserSpan> spans;            // the file-based kinds: one per listed user
   TableLayout layout;                     // a table's columns
   std::vector<std::uint8_t> raw;          // bytes read from the file, wiped after use
-  sqlite3* db = nullptr;                  // ENiGMA½
-  sqlite3_stmt* blockQuery = nullptr;
-  sqlite3_stmt* namesQuery = nullptr;     // the names alone, for a search's walk
-  bool immutable = false;                 // ENiGMA½ opened as an immutable file
-  std::vector<std::int64_t> ids;          // ENiGMA½: one per listed user
 };
 
 extern UserSourceState UserSource;
