@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "adapters/table_users.h"
-#include "platform/host.h"
 
 enum class UserBaseKind : std::uint8_t {
   kRa,             // USERS.BBS
@@ -54,20 +52,10 @@ struct UserBaseChoice {
 // it).
 UserBaseChoice LocateUserBase(std::string_view location, UserBaseFamily family);
 
-// Where one listed user's data lies in the file.
-struct UserSpan {
-  std::int64_t offset = 0;
-  std::uint32_t length = 0;
-};
-
 struct UserSourceState {
   UserBaseKind kind = UserBaseKind::kRa;
   std::string path;
   bool open = false;
-  host::FileHandle file = host::kNoFile;  // the file-based kinds
-  std::vector<UserSpan> spans;            // the file-based kinds: one per listed user
-  TableLayout layout;                     // a table's columns
-  std::vector<std::uint8_t> raw;          // bytes read from the file, wiped after use
 };
 
 extern UserSourceState UserSource;
