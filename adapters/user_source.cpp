@@ -8,6 +8,7 @@
 
 #include "adapters/enigma_users.h"
 #include "adapters/mystic_users.h"
+#include "adapters/ra_users.h"
 #include "adapters/synchronet_users.h"
 #include "adapters/table_users.h"
 #include "adapters/user_fields.h"
@@ -138,19 +139,20 @@ void ResetUserSource() {
   ResetLocalTimeCache();
 }
 
-bool OpenUserSource(const UserBaseChoice& choice) {
+bool OpenUserSource(const UserBaseChoice& choice, int* error) {
   ResetUserSource();
   UserSource.kind = choice.kind;
   UserSource.path = choice.path;
   int err = host::kFileNotFound;
   switch (choice.kind) {
-    case UserBaseKind::kRa: break;
+    case UserBaseKind::kRa: err = OpenRaBase(choice.path); break;
     case UserBaseKind::kSynchronetTab:
     case UserBaseKind::kSynchronetDat: err = OpenSynchronetBase(choice.path); break;
     case UserBaseKind::kEnigma: err = OpenEnigmaBase(choice.path); break;
     case UserBaseKind::kMystic: err = OpenMysticBase(choice.path); break;
     case UserBaseKind::kTable: err = OpenTableBase(choice.path); break;
   }
+  if (error) *error = err;
   if (err != host::kOk) {
     ResetUserSource();
     return false;
@@ -163,7 +165,7 @@ std::int32_t UserSourceCount() {
   if (!UserSource.open) return 0;
   std::size_t n = 0;
   switch (UserSource.kind) {
-    case UserBaseKind::kRa: break;
+    case UserBaseKind::kRa: n = RaBaseCount(); break;
     case UserBaseKind::kSynchronetTab:
     case UserBaseKind::kSynchronetDat: n = SynchronetBaseCount(); break;
     case UserBaseKind::kEnigma: n = EnigmaBaseCount(); break;
@@ -177,7 +179,7 @@ int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest, RecordPart
   if (!UserSource.open || first < 0 || count <= 0 || first >= UserSourceCount()) return 0;
   const bool names = part == RecordPart::kNames;
   switch (UserSource.kind) {
-    case UserBaseKind::kRa: break;
+    case UserBaseKind::kRa: return ReadRaUsers(first, count, dest);
     case UserBaseKind::kSynchronetTab:
     case UserBaseKind::kSynchronetDat:
       return names ? ReadSynchronetNames(first, count, dest) : ReadSynchronetUsers(first, count, dest);
@@ -188,7 +190,10 @@ int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest, RecordPart
   return 0;
 }
 
+bool UserSourceNamesWhole() { return UserSource.open && UserSource.kind == UserBaseKind::kRa; }
+
 void CloseUserSource() {
+  CloseRaBase();
   CloseSynchronetBase();
   CloseEnigmaBase();
   CloseMysticBase();

@@ -63,10 +63,11 @@ extern UserSourceState UserSource;
 // Closes what is open and empties the state.
 void ResetUserSource();
 
-// Opens a user base of any kind but RA and learns which users it lists.
-// False when it is missing, cannot be read or is no user base of its kind
-// (the reason is logged when there is one to tell).
-bool OpenUserSource(const UserBaseChoice& choice);
+// Opens a user base and learns which users it lists. False when it is
+// missing, cannot be read or is no user base of its kind (the reason is
+// logged when there is one to tell); error then gets the DOS error: the
+// host's own for USERS.BBS, 2 (file not found) for the others.
+bool OpenUserSource(const UserBaseChoice& choice, int* error = nullptr);
 
 // The number of records of the open base.
 std::int32_t UserSourceCount();
@@ -78,11 +79,16 @@ enum class RecordPart : std::uint8_t { kWhole, kNames };
 
 // Fills up to count record images from dest (1016 bytes each) with records
 // first, first + 1, ...; the number filled. A whole record's image is
-// zeroed first; with kNames only Name and Handle are written, the same as
-// in the whole record, and the rest of the image is left as it was. Fewer
+// zeroed first (USERS.BBS's records are the file's bytes); with kNames only
+// Name and Handle are written, the same as in the whole record, and the
+// rest of the image is left as it was, unless UserSourceNamesWhole. Fewer
 // than asked only at the end of the records, or where the base has shrunk
-// or failed since it was opened. A file read error is a run-time error, as
-// for USERS.BBS.
+// or failed since it was opened. A file read error is a run-time error.
 int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest, RecordPart part = RecordPart::kWhole);
+
+// True when the open base's names are read as whole records (USERS.BBS:
+// its record costs no more than its names), so that a walk needs no second
+// read of a user who matches.
+bool UserSourceNamesWhole();
 
 void CloseUserSource();
