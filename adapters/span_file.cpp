@@ -72,7 +72,8 @@ int FillFromSpans(SpanFile& f, std::int32_t first, int count, std::uint8_t* dest
   if (first < 0 || count <= 0) return 0;
   const HeldLocalZone zone;
   const auto& spans = f.spans;
-  const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, static_cast<std::int64_t>(spans.size()));
+  const std::int64_t last =
+      std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, static_cast<std::int64_t>(spans.size()));
   int filled = 0;
   for (std::int64_t i = first; i < last;) {
     // One read for the spans that fit in a chunk from span i.

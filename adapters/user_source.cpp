@@ -1,9 +1,9 @@
-// Choosing, opening and reading the board's user base.
+// The table of user base formats: choosing a base by its row, opening it and
+// reading it through its reader.
 #include "adapters/user_source.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <optional>
 
 #include "adapters/enigma_users.h"
@@ -19,11 +19,39 @@ UserSourceState UserSource;
 
 namespace {
 
-std::string Upper(std::string_view s) { return UpperStr(s).str(); }
+constexpr std::string_view kRaNames[] = {"USERS.BBS"};
+// The directory and "\USERS.BBS", as the door has always named it.
+constexpr std::string_view kRaPlaces[] = {"\\USERS.BBS"};
+constexpr std::string_view kSynchronetNames[] = {"USER.TAB", "USER.DAT"};
+// The data/user directory, the data directory, the board's own.
+constexpr std::string_view kSynchronetPlaces[] = {"user.tab",      "user.dat",           "user/user.tab",
+                                                  "user/user.dat", "data/user/user.tab", "data/user/user.dat"};
+constexpr std::string_view kEnigmaNames[] = {"*.SQLITE3"};
+constexpr std::string_view kEnigmaPlaces[] = {"user.sqlite3", "db/user.sqlite3"};
+constexpr std::string_view kMysticNames[] = {"USERS.DAT"};
+constexpr std::string_view kMysticPlaces[] = {"users.dat"};
+constexpr std::string_view kTableNames[] = {"*.TSV"};
 
-bool EndsWithCaseless(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && Upper(s.substr(s.size() - tail.size())) == tail;
-}
+constexpr UserBaseFormat kFormats[] = {
+    {.name = "RA", .fileNames = kRaNames, .places = kRaPlaces,
+     .open = OpenRaBase, .count = RaBaseCount, .read = ReadRaUsers, .readNames = ReadRaUsers, .close = CloseRaBase,
+     .reopened = true, .namesWhole = true},
+    {.name = "SYNCHRONET", .fileNames = kSynchronetNames, .places = kSynchronetPlaces,
+     .open = OpenSynchronetBase, .count = SynchronetBaseCount, .read = ReadSynchronetUsers,
+     .readNames = ReadSynchronetNames, .close = CloseSynchronetBase},
+    {.name = "ENIGMA", .fileNames = kEnigmaNames, .places = kEnigmaPlaces,
+     .open = OpenEnigmaBase, .count = EnigmaBaseCount, .read = ReadEnigmaUsers, .readNames = ReadEnigmaNames,
+     .close = CloseEnigmaBase},
+    {.name = "MYSTIC", .fileNames = kMysticNames, .places = kMysticPlaces,
+     .open = OpenMysticBase, .count = MysticBaseCount, .read = ReadMysticUsers, .readNames = ReadMysticNames,
+     .close = CloseMysticBase},
+    // A table has no name of its own to be looked for.
+    {.name = "TABLE", .fileNames = kTableNames, .places = {},
+     .open = OpenTableBase, .count = TableBaseCount, .read = ReadTableUsers, .readNames = ReadTableNames,
+     .close = CloseTableBase},
+};
+
+std::string Upper(std::string_view s) { return UpperStr(s).str(); }
 
 // The last part of a path.
 std::string_view BaseName(std::string_view path) {
@@ -31,55 +59,22 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string Join(std::string_view dir, std::string_view name) {
+// A place below the directory.
+std::string PlaceIn(std::string_view dir, std::string_view place) {
   std::string p(dir);
-  if (!p.empty() && p.back() != '/' && p.back() != '\\') p += '/';
-  return p + std::string(name);
+  if (!place.starts_with('\\') && !p.empty() && p.back() != '/' && p.back() != '\\') p += '/';
+  return p + std::string(place);
 }
 
-// The kind a file's own name tells.
-std::optional<UserBaseKind> KindOfName(std::string_view path) {
+// The row whose file names the path's last part has.
+const UserBaseFormat* FormatOfName(std::string_view path) {
   const std::string name = Upper(BaseName(path));
-  if (name == "USERS.BBS") return UserBaseKind::kRa;
-  if (name == "USER.TAB") return UserBaseKind::kSynchronetTab;
-  if (name == "USER.DAT") return UserBaseKind::kSynchronetDat;
-  if (name == "USERS.DAT") return UserBaseKind::kMystic;
-  if (EndsWithCaseless(name, ".SQLITE3")) return UserBaseKind::kEnigma;
-  if (EndsWithCaseless(name, ".TSV")) return UserBaseKind::kTable;
-  return std::nullopt;
+  for (const UserBaseFormat& f : kFormats)
+    for (std::string_view fileName : f.fileNames)
+      if (fileName.starts_with('*') ? std::string_view(name).ends_with(fileName.substr(1)) : name == fileName)
+        return &f;
+  return nullptr;
 }
-
-// The kind of a file the family names, whatever the file is called.
-UserBaseKind KindOfFamily(UserBaseFamily family, std::string_view path) {
-  switch (family) {
-    case UserBaseFamily::kSynchronet:
-      return EndsWithCaseless(path, ".DAT") ? UserBaseKind::kSynchronetDat : UserBaseKind::kSynchronetTab;
-    case UserBaseFamily::kEnigma: return UserBaseKind::kEnigma;
-    case UserBaseFamily::kMystic: return UserBaseKind::kMystic;
-    case UserBaseFamily::kTable: return UserBaseKind::kTable;
-    case UserBaseFamily::kRa:
-    case UserBaseFamily::kDetect: break;
-  }
-  return UserBaseKind::kRa;
-}
-
-struct Candidate {
-  UserBaseFamily family;
-  const char* name;  // below the directory
-};
-
-// What a directory may hold, in the order it is looked for.
-constexpr Candidate kCandidates[] = {
-    {UserBaseFamily::kSynchronet, "user.tab"},
-    {UserBaseFamily::kSynchronet, "user.dat"},
-    {UserBaseFamily::kSynchronet, "user/user.tab"},
-    {UserBaseFamily::kSynchronet, "user/user.dat"},
-    {UserBaseFamily::kSynchronet, "data/user/user.tab"},
-    {UserBaseFamily::kSynchronet, "data/user/user.dat"},
-    {UserBaseFamily::kEnigma, "user.sqlite3"},
-    {UserBaseFamily::kEnigma, "db/user.sqlite3"},
-    {UserBaseFamily::kMystic, "users.dat"},
-};
 
 bool IsFile(std::string_view path) { return host::CurrentFiles().Exists(path, 0x00); }
 bool IsDirectory(std::string_view path) {
@@ -88,48 +83,39 @@ bool IsDirectory(std::string_view path) {
 
 }  // namespace
 
-bool ParseUserBaseFamily(std::string_view text, UserBaseFamily& family) {
+std::span<const UserBaseFormat> UserBaseFormats() { return kFormats; }
+
+const UserBaseFormat* UserBaseFormatNamed(std::string_view text) {
   const std::string t = Upper(Trim(text));
-  static constexpr std::pair<std::string_view, UserBaseFamily> kNames[] = {
-      {"RA", UserBaseFamily::kRa},         {"SYNCHRONET", UserBaseFamily::kSynchronet},
-      {"ENIGMA", UserBaseFamily::kEnigma}, {"MYSTIC", UserBaseFamily::kMystic},
-      {"TABLE", UserBaseFamily::kTable},
-  };
-  for (const auto& [name, f] : kNames)
-    if (t == name) {
-      family = f;
-      return true;
-    }
-  return false;
+  for (const UserBaseFormat& f : kFormats)
+    if (t == f.name) return &f;
+  return nullptr;
 }
 
-UserBaseChoice LocateUserBase(std::string_view location, UserBaseFamily family) {
+UserBaseChoice LocateUserBase(std::string_view location, const UserBaseFormat* named) {
   const std::string loc(location);
-  // USERS.BBS beside the directory, named as the door has always named it.
-  const std::string raPath = loc + "\\USERS.BBS";
+  const UserBaseFormat& usersBbs = kFormats[0];
+  const UserBaseChoice fallback{&usersBbs, PlaceIn(loc, usersBbs.places[0])};
   if (!loc.empty() && !IsDirectory(loc)) {
-    const std::optional<UserBaseKind> named = KindOfName(loc);
-    if (family == UserBaseFamily::kDetect) {
-      if (named) return {*named, loc};
-    } else if (named || IsFile(loc)) {
-      return {KindOfFamily(family, loc), loc};
+    const UserBaseFormat* byName = FormatOfName(loc);
+    if (!named) {
+      if (byName) return {byName, loc};
+    } else if (byName || IsFile(loc)) {
+      return {named, loc};
     }
   }
-  if (family == UserBaseFamily::kRa || (family == UserBaseFamily::kDetect && loc.empty()))
-    return {UserBaseKind::kRa, raPath};
-  if (family == UserBaseFamily::kDetect && IsFile(raPath)) return {UserBaseKind::kRa, raPath};
+  if (!named && loc.empty()) return fallback;
   std::optional<UserBaseChoice> firstLooked;
-  for (const Candidate& c : kCandidates) {
-    if (family != UserBaseFamily::kDetect && c.family != family) continue;
-    const std::string path = Join(loc, c.name);
-    const UserBaseChoice choice{KindOfFamily(c.family, path), path};
-    if (IsFile(path)) return choice;
-    if (!firstLooked) firstLooked = choice;
+  for (const UserBaseFormat& f : kFormats) {
+    if (named && &f != named) continue;
+    for (std::string_view place : f.places) {
+      UserBaseChoice choice{&f, PlaceIn(loc, place)};
+      if (IsFile(choice.path)) return choice;
+      if (!firstLooked) firstLooked = std::move(choice);
+    }
   }
-  // Nothing found: without a family, USERS.BBS as always; a table has no
-  // name of its own to look for.
-  if (family == UserBaseFamily::kDetect) return {UserBaseKind::kRa, raPath};
-  if (!firstLooked) return {UserBaseKind::kTable, loc};
+  if (!named) return fallback;
+  if (!firstLooked) return {named, loc};
   return *firstLooked;
 }
 
@@ -141,62 +127,31 @@ void ResetUserSource() {
 
 bool OpenUserSource(const UserBaseChoice& choice, int* error) {
   ResetUserSource();
-  UserSource.kind = choice.kind;
-  UserSource.path = choice.path;
-  int err = host::kFileNotFound;
-  switch (choice.kind) {
-    case UserBaseKind::kRa: err = OpenRaBase(choice.path); break;
-    case UserBaseKind::kSynchronetTab:
-    case UserBaseKind::kSynchronetDat: err = OpenSynchronetBase(choice.path); break;
-    case UserBaseKind::kEnigma: err = OpenEnigmaBase(choice.path); break;
-    case UserBaseKind::kMystic: err = OpenMysticBase(choice.path); break;
-    case UserBaseKind::kTable: err = OpenTableBase(choice.path); break;
-  }
+  const int err = choice.format ? choice.format->open(choice.path) : host::kFileNotFound;
   if (error) *error = err;
   if (err != host::kOk) {
     ResetUserSource();
     return false;
   }
-  UserSource.open = true;
+  UserSource.format = choice.format;
   return true;
 }
 
 std::int32_t UserSourceCount() {
-  if (!UserSource.open) return 0;
-  std::size_t n = 0;
-  switch (UserSource.kind) {
-    case UserBaseKind::kRa: n = RaBaseCount(); break;
-    case UserBaseKind::kSynchronetTab:
-    case UserBaseKind::kSynchronetDat: n = SynchronetBaseCount(); break;
-    case UserBaseKind::kEnigma: n = EnigmaBaseCount(); break;
-    case UserBaseKind::kMystic: n = MysticBaseCount(); break;
-    case UserBaseKind::kTable: n = TableBaseCount(); break;
-  }
-  return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX));
+  if (!UserSource.format) return 0;
+  return static_cast<std::int32_t>(std::min<std::size_t>(UserSource.format->count(), INT32_MAX));
 }
 
 int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest, RecordPart part) {
-  if (!UserSource.open || first < 0 || count <= 0 || first >= UserSourceCount()) return 0;
-  const bool names = part == RecordPart::kNames;
-  switch (UserSource.kind) {
-    case UserBaseKind::kRa: return ReadRaUsers(first, count, dest);
-    case UserBaseKind::kSynchronetTab:
-    case UserBaseKind::kSynchronetDat:
-      return names ? ReadSynchronetNames(first, count, dest) : ReadSynchronetUsers(first, count, dest);
-    case UserBaseKind::kEnigma: return names ? ReadEnigmaNames(first, count, dest) : ReadEnigmaUsers(first, count, dest);
-    case UserBaseKind::kMystic: return names ? ReadMysticNames(first, count, dest) : ReadMysticUsers(first, count, dest);
-    case UserBaseKind::kTable: return names ? ReadTableNames(first, count, dest) : ReadTableUsers(first, count, dest);
-  }
-  return 0;
+  if (!UserSource.format || first < 0 || count <= 0 || first >= UserSourceCount()) return 0;
+  const UserBaseFormat& f = *UserSource.format;
+  return part == RecordPart::kNames ? f.readNames(first, count, dest) : f.read(first, count, dest);
 }
 
-bool UserSourceNamesWhole() { return UserSource.open && UserSource.kind == UserBaseKind::kRa; }
+bool UserSourceNamesWhole() { return UserSource.format && UserSource.format->namesWhole; }
 
 void CloseUserSource() {
-  CloseRaBase();
-  CloseSynchronetBase();
-  CloseEnigmaBase();
-  CloseMysticBase();
-  CloseTableBase();
-  UserSource.open = false;
+  // Every reader's, though only one is open: each is then as at load.
+  for (const UserBaseFormat& f : kFormats) f.close();
+  UserSource.format = nullptr;
 }

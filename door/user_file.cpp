@@ -23,12 +23,17 @@ UserView Slot(int n) {
 bool SlotEmpty(int n) { return Slot(n).Name().empty(); }
 
 void ChooseUserBase() {
-  UserBaseFamily family = UserBaseFamily::kDetect;
-  if (!DoorConfig.UserBase.empty() && !ParseUserBaseFamily(DoorConfig.UserBase, family))
-    WriteLog("VOK_USER.CFG: line 7 names no kind of user base (RA, SYNCHRONET, ENIGMA, MYSTIC, TABLE); "
-             "the kind is told by line 1");
+  const UserBaseFormat* named = nullptr;
+  if (!DoorConfig.UserBase.empty()) {
+    named = UserBaseFormatNamed(DoorConfig.UserBase);
+    if (!named) {
+      std::string kinds;
+      for (const UserBaseFormat& f : UserBaseFormats()) kinds += (kinds.empty() ? "" : ", ") + std::string(f.name);
+      WriteLog("VOK_USER.CFG: line 7 names no kind of user base (" + kinds + "); the kind is told by line 1");
+    }
+  }
   const std::string location = DoorOptions.Users.empty() ? DoorConfig.BbsPath.str() : DoorOptions.Users;
-  UserList.Base = LocateUserBase(location, family);
+  UserList.Base = LocateUserBase(location, named);
   UserList.BaseChosen = true;
 }
 
@@ -43,7 +48,7 @@ void OpenUserFile() {
   // USERS.BBS is opened afresh and counted as it is now; another base is
   // learnt once, by UserBaseThere, as learning it again would cost a second
   // pass over it.
-  if (!UserSource.open || UserSource.kind == UserBaseKind::kRa) {
+  if (!UserSource.format || UserSource.format->reopened) {
     int err = 0;
     if (!OpenUserSource(UserList.Base, &err)) RunError(err);
   }
