@@ -8,7 +8,10 @@ namespace host {
 void* LoadSharedLibrary(std::initializer_list<const char*> names, std::string& error) {
   error.clear();
   for (const char* name : names) {
-    if (void* lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return lib;
+    if (void* lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+      error.clear();
+      return lib;
+    }
     const char* e = dlerror();
     error = e ? e : "";
   }
