@@ -1,17 +1,19 @@
 // ENiGMA½'s SQLite user database.
 #include "adapters/enigma_users.h"
 
-#include <dlfcn.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "adapters/user_fields.h"
-#include "adapters/user_source.h"
 #include "kit/services/log.h"
+#include "platform/host.h"
+#include "platform/regular_file.h"
+#include "platform/shared_library.h"
 #include "util/cp437.h"
+
+EnigmaBaseState EnigmaBase;
 
 namespace {
 
@@ -40,7 +42,7 @@ struct SqliteApi {
 
 template <class F>
 bool Bind(void* lib, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(lib, name));
+  f = reinterpret_cast<F>(host::SharedLibrarySymbol(lib, name));
   return f != nullptr;
 }
 
@@ -49,11 +51,9 @@ bool Bind(void* lib, const char* name, F& f) {
 const SqliteApi* Sqlite(std::string* loadError = nullptr) {
   static std::string error;
   static const SqliteApi* api = [] () -> const SqliteApi* {
-    void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) lib = dlopen("libsqlite3.so", RTLD_NOW | RTLD_LOCAL);
+    void* lib = host::LoadSharedLibrary({"libsqlite3.so.0", "libsqlite3.so"}, error);
     if (!lib) {
-      const char* e = dlerror();
-      error = e ? e : "libsqlite3.so.0 not found";
+      if (error.empty()) error = "libsqlite3.so.0 not found";
       return nullptr;
     }
     static SqliteApi a{};
@@ -109,7 +109,7 @@ std::string_view Text(sqlite3_stmt* s, int column) {
 
 void LogFailure(const std::string& what) {
   // SQLite's messages and the path: no value of the database is in them.
-  WriteLog("User base " + UserSource.path + ": " + what);
+  WriteLog("User base " + EnigmaBase.path + ": " + what);
 }
 
 // The path as a SQLite URI ("file:" and the path, percent-encoded).
@@ -129,13 +129,13 @@ std::string FileUri(const std::string& path) {
 }
 
 void CloseDb() {
-  if (!UserSource.db && !UserSource.blockQuery && !UserSource.namesQuery) return;  // and SQLite stays unloaded
-  for (sqlite3_stmt** q : {&UserSource.blockQuery, &UserSource.namesQuery}) {
+  if (!EnigmaBase.db && !EnigmaBase.blockQuery && !EnigmaBase.namesQuery) return;  // and SQLite stays unloaded
+  for (sqlite3_stmt** q : {&EnigmaBase.blockQuery, &EnigmaBase.namesQuery}) {
     if (*q) Sqlite()->finalize(*q);
     *q = nullptr;
   }
-  if (UserSource.db) Sqlite()->close_v2(UserSource.db);
-  UserSource.db = nullptr;
+  if (EnigmaBase.db) Sqlite()->close_v2(EnigmaBase.db);
+  EnigmaBase.db = nullptr;
 }
 
 // Opens the database read-only (as an immutable file when asked); the
@@ -144,16 +144,17 @@ int OpenDb(const std::string& hostPath, bool immutable) {
   CloseDb();
   const std::string name = immutable ? FileUri(hostPath) + "?immutable=1" : hostPath;
   const int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
-  int rc = Sqlite()->open_v2(name.c_str(), &UserSource.db, flags, nullptr);
-  if (rc == SQLITE_OK) rc = Sqlite()->busy_timeout(UserSource.db, kBusyTimeoutMs);
+  int rc = Sqlite()->open_v2(name.c_str(), &EnigmaBase.db, flags, nullptr);
+  if (rc == SQLITE_OK) rc = Sqlite()->busy_timeout(EnigmaBase.db, kBusyTimeoutMs);
   return rc;
 }
 
 // The users' ids, in id order; the SQLite result.
-int ReadIds(std::vector<std::int64_t>& ids) {
+int ReadIds() {
+  std::vector<std::int64_t>& ids = EnigmaBase.ids;
   ids.clear();
   sqlite3_stmt* s = nullptr;
-  int rc = Sqlite()->prepare_v2(UserSource.db, kIdQuery, -1, &s, nullptr);
+  int rc = Sqlite()->prepare_v2(EnigmaBase.db, kIdQuery, -1, &s, nullptr);
   if (rc == SQLITE_OK) {
     while ((rc = Sqlite()->step(s)) == SQLITE_ROW) ids.push_back(Sqlite()->column_int64(s, 0));
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
@@ -170,7 +171,7 @@ bool WantsWriteAccess(int rc) {
 }
 
 std::string Message(int rc) {
-  return UserSource.db ? std::string(Sqlite()->errmsg(UserSource.db)) : std::string(Sqlite()->errstr(rc));
+  return EnigmaBase.db ? std::string(Sqlite()->errmsg(EnigmaBase.db)) : std::string(Sqlite()->errstr(rc));
 }
 
 void SetProperty(EnigmaUser& e, std::string_view name, std::string_view value) {
@@ -222,39 +223,55 @@ void EnigmaUserToRecord(const EnigmaUser& e, UserView u) {
   u.SetDownloadsK(KilobytesField(e.downloadBytes));
 }
 
-bool OpenEnigmaBase(const std::string& hostPath, std::vector<std::int64_t>& ids) {
-  CloseDb();
-  ids.clear();
-  struct stat st {};
-  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+namespace {
+
+// Opens the database at the host path and reads the ids of its users; false,
+// with the reason logged, when it cannot be opened or read or lacks the
+// board's tables.
+bool OpenDatabase(const std::string& hostPath) {
+  if (!host::IsRegularFile(hostPath)) return false;
   std::string loadError;
   if (!Sqlite(&loadError)) {
     LogFailure("the SQLite library cannot be loaded: " + loadError);
     return false;
   }
   int rc = OpenDb(hostPath, false);
-  if (rc == SQLITE_OK) rc = ReadIds(ids);
+  if (rc == SQLITE_OK) rc = ReadIds();
   if (rc != SQLITE_OK && WantsWriteAccess(rc)) {
     rc = OpenDb(hostPath, true);
-    if (rc == SQLITE_OK) rc = ReadIds(ids);
-    UserSource.immutable = rc == SQLITE_OK;
+    if (rc == SQLITE_OK) rc = ReadIds();
+    EnigmaBase.immutable = rc == SQLITE_OK;
     if (rc == SQLITE_OK)
       LogFailure("no write access to its directory; read as it was last checkpointed, recent changes may not show");
   }
   if (rc == SQLITE_OK)
-    rc = Sqlite()->prepare_v3(UserSource.db, kBlockQuery, -1, SQLITE_PREPARE_PERSISTENT, &UserSource.blockQuery,
-                            nullptr);
+    rc = Sqlite()->prepare_v3(EnigmaBase.db, kBlockQuery, -1, SQLITE_PREPARE_PERSISTENT, &EnigmaBase.blockQuery,
+                              nullptr);
   if (rc == SQLITE_OK)
-    rc = Sqlite()->prepare_v3(UserSource.db, kNamesQuery, -1, SQLITE_PREPARE_PERSISTENT, &UserSource.namesQuery,
+    rc = Sqlite()->prepare_v3(EnigmaBase.db, kNamesQuery, -1, SQLITE_PREPARE_PERSISTENT, &EnigmaBase.namesQuery,
                               nullptr);
   if (rc != SQLITE_OK) {
     LogFailure(Message(rc));
-    CloseDb();
-    ids.clear();
     return false;
   }
   return true;
 }
+
+}  // namespace
+
+int OpenEnigmaBase(const std::string& path) {
+  CloseEnigmaBase();
+  EnigmaBase.path = path;
+  int err = host::kOk;
+  const std::string hostPath = host::CurrentFiles().HostPath(path, err);
+  if (err != host::kOk || !OpenDatabase(hostPath)) {
+    CloseEnigmaBase();
+    return host::kFileNotFound;
+  }
+  return host::kOk;
+}
+
+std::size_t EnigmaBaseCount() { return EnigmaBase.ids.size(); }
 
 namespace {
 
@@ -265,7 +282,8 @@ struct IdBlock {
   std::size_t Size() const { return static_cast<std::size_t>(end - begin); }
 };
 
-bool BlockOf(const std::vector<std::int64_t>& ids, std::int32_t first, int count, IdBlock& b) {
+bool BlockOf(std::int32_t first, int count, IdBlock& b) {
+  const std::vector<std::int64_t>& ids = EnigmaBase.ids;
   if (first < 0 || count <= 0 || static_cast<std::size_t>(first) >= ids.size()) return false;
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), ids.size() - static_cast<std::size_t>(first));
   b.begin = ids.begin() + first;
@@ -297,10 +315,10 @@ UserView Image(std::uint8_t* dest, std::size_t k) { return UserView(dest + k * k
 
 }  // namespace
 
-int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest) {
-  sqlite3_stmt* q = UserSource.blockQuery;
+int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest) {
+  sqlite3_stmt* q = EnigmaBase.blockQuery;
   IdBlock b;
-  if (!q || !BlockOf(ids, first, count, b)) return 0;
+  if (!q || !BlockOf(first, count, b)) return 0;
   std::vector<EnigmaUser> users(b.Size());
   std::vector<bool> present(b.Size(), false);
   for (std::size_t k = 0; k < b.Size(); ++k) users[k].id = b.begin[static_cast<std::ptrdiff_t>(k)];
@@ -328,10 +346,10 @@ int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, in
   return static_cast<int>(b.Size());
 }
 
-int ReadEnigmaNames(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest) {
-  sqlite3_stmt* q = UserSource.namesQuery;
+int ReadEnigmaNames(std::int32_t first, int count, std::uint8_t* dest) {
+  sqlite3_stmt* q = EnigmaBase.namesQuery;
   IdBlock b;
-  if (!q || !BlockOf(ids, first, count, b)) return 0;
+  if (!q || !BlockOf(first, count, b)) return 0;
   // A user removed since the start has no name, as in ReadEnigmaUsers.
   for (std::size_t k = 0; k < b.Size(); ++k) SetNames(Image(dest, k), {}, {});
   const bool ok = StepBlock(q, b, [&](std::size_t k) {
@@ -340,4 +358,7 @@ int ReadEnigmaNames(const std::vector<std::int64_t>& ids, std::int32_t first, in
   return ok ? static_cast<int>(b.Size()) : 0;
 }
 
-void CloseEnigmaBase() { CloseDb(); }
+void CloseEnigmaBase() {
+  CloseDb();
+  EnigmaBase = EnigmaBaseState{};
+}

@@ -23,6 +23,9 @@
 
 #include "util/user_record.h"
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // One user's rows.
 struct EnigmaUser {
   std::int64_t id = 0;
@@ -43,18 +46,35 @@ bool EnigmaBirthGiven(std::string_view birthDate, std::string_view accountCreate
 // Fills the (zeroed) user record from the user's rows.
 void EnigmaUserToRecord(const EnigmaUser& e, UserView u);
 
-// Opens the database at the host path and reads the ids of its users, in id
-// order. False, with the database closed, when it cannot be opened or read
-// or lacks the board's tables; the reason is logged.
-bool OpenEnigmaBase(const std::string& hostPath, std::vector<std::int64_t>& ids);
+// The open database.
+struct EnigmaBaseState {
+  std::string path;                    // as the door names it, in the log's lines
+  sqlite3* db = nullptr;
+  sqlite3_stmt* blockQuery = nullptr;  // a block of whole users
+  sqlite3_stmt* namesQuery = nullptr;  // the names alone, for a search's walk
+  bool immutable = false;              // opened as an immutable file
+  std::vector<std::int64_t> ids;       // one per listed user, in id order
+};
+
+extern EnigmaBaseState EnigmaBase;
+
+// Opens the database at the path (a DOS path, as the door names it) and
+// reads the ids of its users. The DOS error, 0 when open; 2 (file not
+// found), with the database closed, when it cannot be opened or read or
+// lacks the board's tables (the reason is logged).
+int OpenEnigmaBase(const std::string& path);
+
+// The number of users listed.
+std::size_t EnigmaBaseCount();
 
 // Reads the users whose ids are ids[first] to ids[first + count - 1] with
 // one query into count record images from dest (each zeroed first); the
 // number filled, fewer when the query fails (logged). A user removed since
 // the ids were read is an empty record.
-int ReadEnigmaUsers(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest);
+int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest);
 // Only the names and handles of those users (the rest of each image as it
 // was), as ReadEnigmaUsers gives them: one query of one property a block.
-int ReadEnigmaNames(const std::vector<std::int64_t>& ids, std::int32_t first, int count, std::uint8_t* dest);
+int ReadEnigmaNames(std::int32_t first, int count, std::uint8_t* dest);
 
+// Closes the database and empties the state.
 void CloseEnigmaBase();

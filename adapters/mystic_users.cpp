@@ -6,6 +6,8 @@
 #include "adapters/user_fields.h"
 #include "util/byte_image.h"
 
+MysticBaseState MysticBase;
+
 namespace {
 
 constexpr std::int32_t kFlagDeleted = 0x04;
@@ -77,3 +79,24 @@ void MysticToUser(std::string_view r, UserView u) {
   u.SetDownloads(CountField(image::GetU16(b, kDownloads)));
   u.SetDownloadsK(CountField(image::GetI32(b, kDownloadK)));
 }
+
+int OpenMysticBase(const std::string& path) {
+  CloseMysticBase();
+  std::int64_t size = 0;
+  if (OpenSpanFile(MysticBase.file, path, size) && IndexRecords(MysticBase.file, size, kMysticRecordSize, MysticListed))
+    return host::kOk;
+  CloseMysticBase();
+  return host::kFileNotFound;
+}
+
+std::size_t MysticBaseCount() { return MysticBase.file.spans.size(); }
+
+int ReadMysticUsers(std::int32_t first, int count, std::uint8_t* dest) {
+  return ReadSpans(MysticBase.file, first, count, dest, MysticToUser);
+}
+
+int ReadMysticNames(std::int32_t first, int count, std::uint8_t* dest) {
+  return ReadSpanNames(MysticBase.file, first, count, dest, MysticNames);
+}
+
+void CloseMysticBase() { CloseSpanFile(MysticBase.file); }

@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "adapters/span_file.h"
 #include "util/user_record.h"
 
 constexpr std::size_t kMysticRecordSize = 1536;
@@ -27,3 +29,25 @@ void MysticNames(std::string_view record, UserView u);
 // The date of a Julian day number as MM-DD-YY; empty for 0 or a day outside
 // the years 1 to 9999.
 PString<8> JulianDayDate(std::int32_t jdn);
+
+// The open base: the users it lists.
+struct MysticBaseState {
+  SpanFile file;
+};
+
+extern MysticBaseState MysticBase;
+
+// Opens users.dat and learns which users it lists. The DOS error, 0 when
+// open; 2 (file not found) when it cannot be opened or read.
+int OpenMysticBase(const std::string& path);
+
+// The number of users listed.
+std::size_t MysticBaseCount();
+
+// The users first, first + 1, ... into up to count record images from dest,
+// whole or (for a search's walk) only their names; the number filled.
+int ReadMysticUsers(std::int32_t first, int count, std::uint8_t* dest);
+int ReadMysticNames(std::int32_t first, int count, std::uint8_t* dest);
+
+// Closes the file and empties the state.
+void CloseMysticBase();

@@ -4,6 +4,9 @@
 #include <array>
 
 #include "adapters/user_fields.h"
+#include "util/text.h"
+
+SynchronetBaseState SynchronetBase;
 
 namespace {
 
@@ -158,4 +161,45 @@ void SynchronetDatToUser(std::string_view r, UserView u) {
   u.SetUploadsK(KilobytesField(DecimalValue(DatField(r, kDatUploadBytes, 10))));
   u.SetDownloads(CountField(DecimalValue(DatField(r, kDatDownloads, 5))));
   u.SetDownloadsK(KilobytesField(DecimalValue(DatField(r, kDatDownloadBytes, 10))));
+}
+
+namespace {
+
+// The 3.1x file, by its name: user.dat, or another name SYNCHRONET was
+// given for it.
+bool NamedDat(std::string_view path) {
+  constexpr std::string_view kDat = ".DAT";
+  return path.size() >= kDat.size() && UpperEquals(path.substr(path.size() - kDat.size()), kDat);
+}
+
+}  // namespace
+
+int OpenSynchronetBase(const std::string& path) {
+  CloseSynchronetBase();
+  SynchronetBaseState& b = SynchronetBase;
+  b.dat = NamedDat(path);
+  const std::size_t recordSize = b.dat ? kSynchronetDatRecordSize : kSynchronetTabRecordSize;
+  std::int64_t size = 0;
+  if (OpenSpanFile(b.file, path, size) &&
+      IndexRecords(b.file, size, recordSize, b.dat ? SynchronetDatListed : SynchronetTabListed))
+    return host::kOk;
+  CloseSynchronetBase();
+  return host::kFileNotFound;
+}
+
+std::size_t SynchronetBaseCount() { return SynchronetBase.file.spans.size(); }
+
+int ReadSynchronetUsers(std::int32_t first, int count, std::uint8_t* dest) {
+  SynchronetBaseState& b = SynchronetBase;
+  return ReadSpans(b.file, first, count, dest, b.dat ? SynchronetDatToUser : SynchronetTabToUser);
+}
+
+int ReadSynchronetNames(std::int32_t first, int count, std::uint8_t* dest) {
+  SynchronetBaseState& b = SynchronetBase;
+  return ReadSpanNames(b.file, first, count, dest, b.dat ? SynchronetDatNames : SynchronetTabNames);
+}
+
+void CloseSynchronetBase() {
+  CloseSpanFile(SynchronetBase.file);
+  SynchronetBase = SynchronetBaseState{};
 }

@@ -14,8 +14,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "adapters/span_file.h"
 #include "util/user_record.h"
 
 constexpr std::size_t kSynchronetTabRecordSize = 1000;
@@ -38,3 +41,27 @@ void SynchronetDatNames(std::string_view record, UserView u);
 // "DD/MM/YY" when the first number cannot be a month) as MM-DD-YY; empty
 // for anything else.
 PString<8> SynchronetBirthDate(std::string_view birth);
+
+// The open base: the users it lists and which of the two it is.
+struct SynchronetBaseState {
+  SpanFile file;
+  bool dat = false;  // user.dat's records, else user.tab's
+};
+
+extern SynchronetBaseState SynchronetBase;
+
+// Opens the board's user file, read as user.dat when its name ends in .dat
+// and as user.tab otherwise, and learns which users it lists. The DOS
+// error, 0 when open; 2 (file not found) when it cannot be opened or read.
+int OpenSynchronetBase(const std::string& path);
+
+// The number of users listed.
+std::size_t SynchronetBaseCount();
+
+// The users first, first + 1, ... into up to count record images from dest,
+// whole or (for a search's walk) only their names; the number filled.
+int ReadSynchronetUsers(std::int32_t first, int count, std::uint8_t* dest);
+int ReadSynchronetNames(std::int32_t first, int count, std::uint8_t* dest);
+
+// Closes the file and empties the state.
+void CloseSynchronetBase();

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 
-
 #include "adapters/user_fields.h"
+#include "kit/services/log.h"
 #include "util/cp437.h"
+
+TableBaseState TableBase;
 
 namespace {
 
@@ -185,4 +187,83 @@ void TableRowToUser(std::string_view row, const TableLayout& layout, UserView u)
   u.SetDownloads(CountField(Number(f[C::kDownloads])));
   u.SetUploadsK(CountField(Number(f[C::kUploadKb])));
   u.SetDownloadsK(CountField(Number(f[C::kDownloadKb])));
+}
+
+namespace {
+
+// The header, then one span per row with a name or a handle; false when a
+// read fails or the header names neither.
+bool IndexTable(std::int64_t size) {
+  SpanFile& f = TableBase.file;
+  std::string line;  // the line so far, up to kMaxTableRow bytes
+  std::int64_t lineStart = 0;
+  std::int64_t lineLength = 0;
+  bool header = true;
+  bool ok = true;
+  bool failed = false;
+  const auto endLine = [&] {
+    if (header) {
+      std::string unknown;
+      // An empty first line is no header: the file is no table.
+      ok = ParseTableHeader(line, TableBase.layout, unknown);
+      if (!ok) WriteLog("User base " + f.path + ": no user table: its first line names no name or handle column");
+      else if (!unknown.empty()) WriteLog("User base " + f.path + ": columns not read: " + unknown);
+      header = false;
+    } else if (TableRowListed(line, TableBase.layout)) {
+      f.spans.push_back({lineStart, static_cast<std::uint32_t>(std::min<std::int64_t>(lineLength, kMaxTableRow))});
+    }
+    line.clear();
+  };
+  for (std::int64_t pos = 0; pos < size && ok;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(kSpanChunkBytes, size - pos));
+    const std::size_t have = ReadSpanBytes(f, pos, want, false, &failed);
+    if (have == 0) break;
+    std::string_view chunk = RawBytes(f, 0, have);
+    std::size_t at = 0;
+    while (at < chunk.size() && ok) {
+      const std::size_t lf = chunk.find('\n', at);
+      const std::size_t end = lf == std::string_view::npos ? chunk.size() : lf;
+      if (line.size() < kMaxTableRow) line.append(chunk.substr(at, std::min(end - at, kMaxTableRow - line.size())));
+      lineLength += static_cast<std::int64_t>(end - at);
+      if (lf == std::string_view::npos) break;
+      endLine();
+      lineStart = pos + static_cast<std::int64_t>(lf) + 1;
+      lineLength = 0;
+      at = lf + 1;
+    }
+    WipeRaw(f, have);
+    pos += static_cast<std::int64_t>(have);
+  }
+  if (failed) return false;
+  if (ok && (lineLength > 0 || !line.empty())) endLine();
+  // An empty file is an empty list.
+  return ok;
+}
+
+void RowToUser(std::string_view row, UserView u) { TableRowToUser(row, TableBase.layout, u); }
+void RowNames(std::string_view row, UserView u) { TableRowNames(row, TableBase.layout, u); }
+
+}  // namespace
+
+int OpenTableBase(const std::string& path) {
+  CloseTableBase();
+  std::int64_t size = 0;
+  if (OpenSpanFile(TableBase.file, path, size) && IndexTable(size)) return host::kOk;
+  CloseTableBase();
+  return host::kFileNotFound;
+}
+
+std::size_t TableBaseCount() { return TableBase.file.spans.size(); }
+
+int ReadTableUsers(std::int32_t first, int count, std::uint8_t* dest) {
+  return ReadSpans(TableBase.file, first, count, dest, RowToUser);
+}
+
+int ReadTableNames(std::int32_t first, int count, std::uint8_t* dest) {
+  return ReadSpanNames(TableBase.file, first, count, dest, RowNames);
+}
+
+void CloseTableBase() {
+  CloseSpanFile(TableBase.file);
+  TableBase = TableBaseState{};
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adapters/span_file.h"
 #include "util/user_record.h"
 
 enum class TableColumn : std::uint8_t {
@@ -58,3 +59,32 @@ void TableRowNames(std::string_view row, const TableLayout& layout, UserView u);
 
 // A table date (the forms above) as MM-DD-YY; empty for anything else.
 PString<8> TableDate(std::string_view v);
+
+// The open table: its columns and the rows it lists.
+struct TableBaseState {
+  SpanFile file;
+  TableLayout layout;
+};
+
+extern TableBaseState TableBase;
+
+// The most bytes of a row that are read; the rest of a longer row is
+// passed over.
+constexpr std::uint32_t kMaxTableRow = 8192;
+
+// Opens the table and learns its header and which rows are users (the
+// header's unknown columns are logged). The DOS error, 0 when open; 2 (file
+// not found) when it cannot be opened or read, or its first line names no
+// name or handle column (logged).
+int OpenTableBase(const std::string& path);
+
+// The number of users listed.
+std::size_t TableBaseCount();
+
+// The users first, first + 1, ... into up to count record images from dest,
+// whole or (for a search's walk) only their names; the number filled.
+int ReadTableUsers(std::int32_t first, int count, std::uint8_t* dest);
+int ReadTableNames(std::int32_t first, int count, std::uint8_t* dest);
+
+// Closes the file and empties the state.
+void CloseTableBase();

@@ -2,8 +2,9 @@
 #include "adapters/user_fields.h"
 
 #include <climits>
-#include <cstdlib>
-#include <ctime>
+
+#include "platform/host.h"
+#include "platform/local_zone.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ namespace {
 // The days found are kept only while TZ stays as it was when they were.
 void CheckZone() {
   LocalTimeCacheState& cache = LocalTimeCache;
-  const char* tz = std::getenv("TZ");
-  const std::string_view zone = tz ? tz : "";
+  const std::string zone = host::GetEnv("TZ").value_or("");
   if (cache.known && zone == cache.zone) return;
   const int held = cache.held;
   ResetLocalTimeCache();
@@ -114,20 +114,6 @@ CivilTime CivilOf(std::int64_t seconds) {
   return c;
 }
 
-namespace {
-
-// The zone's offset from UTC at a moment, in seconds; false when the
-// C library cannot tell.
-bool OffsetAt(std::int64_t unixSeconds, long& offset) {
-  const std::time_t t = static_cast<std::time_t>(unixSeconds);
-  std::tm tm{};
-  if (!localtime_r(&t, &tm)) return false;
-  offset = tm.tm_gmtoff;
-  return true;
-}
-
-}  // namespace
-
 bool LocalTimeOf(std::int64_t unixSeconds, CivilTime& out) {
   // Years 1 to 9999 only: the record's dates have no room for others.
   constexpr std::int64_t kFirst = -62135596800LL, kLast = 253402300799LL;
@@ -140,10 +126,10 @@ bool LocalTimeOf(std::int64_t unixSeconds, CivilTime& out) {
   LocalTimeCacheState::Day& slot = cache.days[static_cast<std::size_t>(day & (LocalTimeCacheState::kDays - 1))];
   if (!slot.valid || slot.day != day) {
     long first = 0, last = 0;
-    if (!OffsetAt(day * 86400, first) || !OffsetAt(day * 86400 + 86399, last)) return false;
+    if (!host::LocalZoneOffset(day * 86400, first) || !host::LocalZoneOffset(day * 86400 + 86399, last)) return false;
     if (first != last) {
       long offset = 0;
-      if (!OffsetAt(unixSeconds, offset)) return false;
+      if (!host::LocalZoneOffset(unixSeconds, offset)) return false;
       out = CivilOf(unixSeconds + offset);
       return true;
     }

@@ -6,7 +6,6 @@
 
 #include "door/command_line.h"
 #include "door/config.h"
-#include "kit/core/kit_files.h"
 #include "kit/core/runtime.h"
 #include "kit/services/log.h"
 
@@ -24,71 +23,46 @@ UserView Slot(int n) {
 bool SlotEmpty(int n) { return Slot(n).Name().empty(); }
 
 void ChooseUserBase() {
-  UserBaseFamily family = UserBaseFamily::kDetect;
-  if (!DoorConfig.UserBase.empty() && !ParseUserBaseFamily(DoorConfig.UserBase, family))
-    WriteLog("VOK_USER.CFG: line 7 names no kind of user base (RA, SYNCHRONET, ENIGMA, MYSTIC, TABLE); "
-             "the kind is told by line 1");
+  const UserBaseFormat* named = nullptr;
+  if (!DoorConfig.UserBase.empty()) {
+    named = UserBaseFormatNamed(DoorConfig.UserBase);
+    if (!named) {
+      std::string kinds;
+      for (const UserBaseFormat& f : UserBaseFormats()) kinds += (kinds.empty() ? "" : ", ") + std::string(f.name);
+      WriteLog("VOK_USER.CFG: line 7 names no kind of user base (" + kinds + "); the kind is told by line 1");
+    }
+  }
   const std::string location = DoorOptions.Users.empty() ? DoorConfig.BbsPath.str() : DoorOptions.Users;
-  UserList.Base = LocateUserBase(location, family);
+  UserList.Base = LocateUserBase(location, named);
   UserList.BaseChosen = true;
 }
 
 bool UserBaseThere(std::string& tried) {
   if (!UserList.BaseChosen) ChooseUserBase();
   tried = UserList.Base.path;
-  if (UserList.Base.kind == UserBaseKind::kRa) return FileExists(tried);
   return OpenUserSource(UserList.Base);
 }
 
 void OpenUserFile() {
-  host::Files& files = host::CurrentFiles();
-  if (UserList.UserFile != host::kNoFile) files.Close(UserList.UserFile);
-  UserList.UserFile = host::kNoFile;
   if (!UserList.BaseChosen) ChooseUserBase();
-  std::int64_t n = 0;
-  if (UserList.Base.kind == UserBaseKind::kRa) {
-    CheckIo(files.Open(UserList.Base.path, host::open_mode::kRead, UserList.UserFile));
-    std::int64_t size = 0;
-    CheckIo(files.Size(UserList.UserFile, size));
-    // A trailing partial record is not a record.
-    n = size / static_cast<std::int64_t>(kUserRecordSize);
-  } else {
-    if (!UserSource.open && !OpenUserSource(UserList.Base)) RunError(host::kFileNotFound);
-    n = UserSourceCount();
+  // USERS.BBS is opened afresh and counted as it is now; another base is
+  // learnt once, by UserBaseThere, as learning it again would cost a second
+  // pass over it.
+  if (!UserSource.format || UserSource.format->reopened) {
+    int err = 0;
+    if (!OpenUserSource(UserList.Base, &err)) RunError(err);
   }
-  UserList.RecordCount = static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX));
+  UserList.RecordCount = UserSourceCount();
   UserList.PageCount = UserList.RecordCount / kPageSlots;
   if (UserList.PageCount * kPageSlots != UserList.RecordCount) ++UserList.PageCount;
 }
 
-void CloseUserFile() {
-  CloseUserSource();
-  if (UserList.UserFile == host::kNoFile) return;
-  host::CurrentFiles().Close(UserList.UserFile);
-  UserList.UserFile = host::kNoFile;
-}
+void CloseUserFile() { CloseUserSource(); }
 
-int ReadUserRecords(std::int32_t first, int count, std::uint8_t* dest) {
-  if (UserList.Base.kind != UserBaseKind::kRa) return ReadUserSource(first, count, dest);
-  host::Files& files = host::CurrentFiles();
-  CheckIo(files.Seek(UserList.UserFile, static_cast<std::int64_t>(first) * kUserRecordSize));
-  std::size_t want = static_cast<std::size_t>(count) * kUserRecordSize;
-  std::size_t have = 0;
-  while (have < want) {
-    std::size_t got = 0;
-    CheckIo(files.Read(UserList.UserFile, dest + have, want - have, got));
-    if (got == 0) break;  // the file shrank since it was opened
-    have += got;
-  }
-  int whole = static_cast<int>(have / kUserRecordSize);
-  // Bytes of a record that did not arrive whole are not a record.
-  std::memset(dest + static_cast<std::size_t>(whole) * kUserRecordSize, 0, have % kUserRecordSize);
-  return whole;
-}
+int ReadUserRecords(std::int32_t first, int count, std::uint8_t* dest) { return ReadUserSource(first, count, dest); }
 
 int ReadUserNames(std::int32_t first, int count, std::uint8_t* dest, bool& whole) {
-  whole = UserList.Base.kind == UserBaseKind::kRa;
-  if (whole) return ReadUserRecords(first, count, dest);
+  whole = UserSourceNamesWhole();
   return ReadUserSource(first, count, dest, RecordPart::kNames);
 }
 

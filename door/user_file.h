@@ -1,13 +1,11 @@
-// USERS.BBS, the board's user file: opened for reading only, counted, and
-// read eleven records at a time into the page buffer. Another board's user
-// base (adapters/user_source.h) takes its place when VOK_USER.CFG or the
-// command line names one; its records are read into the same buffer in the
-// same layout.
+// The board's user base and the page buffer: the base VOK_USER.CFG or the
+// command line names (USERS.BBS, or another board's), opened for reading
+// only through the adapters' user source, counted, and read eleven records
+// at a time into the page buffer, every kind in USERS.BBS's layout.
 //
-// Record numbers count from 0; record n of USERS.BBS starts at byte
-// 1016 * n. Slots of the page buffer count from 1 to 11. Record numbers and
-// page arithmetic are 32-bit, so files of more than 32767 users page like
-// any other.
+// Record numbers count from 0. Slots of the page buffer count from 1 to 11.
+// Record numbers and page arithmetic are 32-bit, so files of more than
+// 32767 users page like any other.
 #pragma once
 
 #include <array>
@@ -15,7 +13,6 @@
 #include <string>
 
 #include "adapters/user_source.h"
-#include "platform/host.h"
 #include "util/user_record.h"
 
 constexpr int kPageSlots = 11;
@@ -24,10 +21,9 @@ struct UserListState {
   // The user base: chosen once, from VOK_USER.CFG and the command line.
   bool BaseChosen = false;
   UserBaseChoice Base;
-  host::FileHandle UserFile = host::kNoFile;  // USERS.BBS, open from OpenUserFile
-  std::int32_t RecordCount = 0;               // whole records in the file
-  std::int32_t PageCount = 0;                 // pages of 11 records, rounded up
-  std::int32_t CurrentPage = 0;               // the page shown, 1 to PageCount
+  std::int32_t RecordCount = 0;  // the base's records (USERS.BBS: whole records in the file)
+  std::int32_t PageCount = 0;    // pages of 11 records, rounded up
+  std::int32_t CurrentPage = 0;  // the page shown, 1 to PageCount
   // The records of one page (or scratch records), slot 1 first, as bytes.
   std::array<std::uint8_t, kPageSlots * kUserRecordSize> PageBuffer{};
 };
@@ -48,13 +44,12 @@ bool SlotEmpty(int n);
 // DoorConfig.BbsPath + "\USERS.BBS", as ever.
 void ChooseUserBase();
 
-// True when the chosen user base can be read: USERS.BBS can be opened for
-// reading, any other base is opened and learnt. tried gets the file's path
-// for the error line.
+// True when the chosen user base can be read: it is opened and learnt.
+// tried gets the file's path for the error line.
 bool UserBaseThere(std::string& tried);
 
-// Opens the user base for reading (USERS.BBS, or the other base already
-// opened by UserBaseThere) and sets RecordCount and PageCount. A failure is
+// Opens the user base for reading (USERS.BBS afresh, another base as
+// UserBaseThere learnt it) and sets RecordCount and PageCount. A failure is
 // a run-time error.
 void OpenUserFile();
 

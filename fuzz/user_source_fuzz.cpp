@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < kRepeats[(data[0] >> 2) & 3]; ++i) file += body;
   fuzz::WriteFile(kind.file, file);
   fuzz::RunGuarded([&] {
-    if (!OpenUserSource(LocateUserBase(fuzz::ScratchPath(kind.file), UserBaseFamily::kDetect))) {
+    if (!OpenUserSource(LocateUserBase(fuzz::ScratchPath(kind.file)))) {
       FUZZ_CHECK(kind.recordSize == 0);  // only a table can be no base at all
       FUZZ_CHECK(UserSourceCount() == 0);
       return;

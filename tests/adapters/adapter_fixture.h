@@ -34,9 +34,10 @@ class AdapterTest : public ::testing::Test {
 
   std::string Log() { return fixture::ReadBytes(dir + "/DOLK.LOG"); }
 
-  // Opens the file as its name tells; false when the base cannot be read.
-  bool Open(const std::string& path, UserBaseFamily family = UserBaseFamily::kDetect) {
-    return OpenUserSource(LocateUserBase(path, family));
+  // Opens the file as its name tells, or as the kind named; false when the
+  // base cannot be read.
+  bool Open(const std::string& path, const UserBaseFormat* named = nullptr) {
+    return OpenUserSource(LocateUserBase(path, named));
   }
 
   // Every record, read in blocks of the given size.

@@ -86,7 +86,7 @@ TEST_F(EnigmaLiveTest, ADirectoryTheDoorMayNotWriteIsReadImmutable) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(20);
     if (access(base.c_str(), W_OK) == 0) _exit(21);
     const bool ok = Open(path);
-    const std::string answer = std::string(ok ? "1" : "0") + (UserSource.immutable ? "1" : "0") +
+    const std::string answer = std::string(ok ? "1" : "0") + (EnigmaBase.immutable ? "1" : "0") +
                                std::to_string(UserSourceCount()) + ":" + (ok ? Names(ReadAll())[1] : "");
     (void)!write(result[1], answer.data(), answer.size());
     _exit(0);
@@ -118,7 +118,7 @@ TEST_F(EnigmaLiveTest, OneQueryAPageOrABlock) {
   ASSERT_TRUE(Open(CopyEnigma(dir)));
   int statements = 0;
   sqlite3_trace_v2(
-      UserSource.db, SQLITE_TRACE_STMT,
+      EnigmaBase.db, SQLITE_TRACE_STMT,
       [](unsigned, void* count, void*, void*) {
         ++*static_cast<int*>(count);
         return 0;
@@ -131,7 +131,7 @@ TEST_F(EnigmaLiveTest, OneQueryAPageOrABlock) {
   EXPECT_EQ(statements, 2);
   EXPECT_EQ(ReadAll(64).size(), 10u);
   EXPECT_EQ(statements, 3);
-  sqlite3_trace_v2(UserSource.db, 0, nullptr, nullptr);
+  sqlite3_trace_v2(EnigmaBase.db, 0, nullptr, nullptr);
 }
 
 TEST(EnigmaUserTest, LevelBirthDateAndNames) {

@@ -189,78 +189,100 @@ TEST_F(AdapterTest, WhereTheBaseIsFound) {
     }
     return root;
   };
-  using K = UserBaseKind;
-  using F = UserBaseFamily;
   struct Case {
     const char* name;
     std::vector<std::string> files;
     std::string location;  // below the board directory; "." for the directory itself
-    F family;
-    K kind;
+    const char* named;     // the seventh line; "": none
+    const char* kind;
     std::string path;      // below the board directory, or as given with "="
   } cases[] = {
-      {"RA directory", {"USERS.BBS"}, ".", F::kDetect, K::kRa, "\\USERS.BBS"},
-      {"USERS.BBS wins over the others", {"USERS.BBS", "user.tab", "users.dat"}, ".", F::kDetect, K::kRa, "\\USERS.BBS"},
-      {"nothing there: USERS.BBS as always", {}, ".", F::kDetect, K::kRa, "\\USERS.BBS"},
-      {"a missing directory: USERS.BBS", {}, "nowhere", F::kDetect, K::kRa, "/nowhere\\USERS.BBS"},
-      {"Synchronet data/user directory", {"user.tab"}, ".", F::kDetect, K::kSynchronetTab, "/user.tab"},
-      {"Synchronet data directory", {"user/user.tab"}, ".", F::kDetect, K::kSynchronetTab, "/user/user.tab"},
-      {"Synchronet root", {"data/user/user.tab", "data/user/name.dat"}, ".", F::kDetect, K::kSynchronetTab, "/data/user/user.tab"},
-      {"Synchronet 3.1x", {"data/user/user.dat"}, ".", F::kDetect, K::kSynchronetDat, "/data/user/user.dat"},
-      {"user.tab before user.dat", {"user.dat", "user.tab"}, ".", F::kDetect, K::kSynchronetTab, "/user.tab"},
-      {"names in any case", {"DATA/USER/USER.TAB"}, ".", F::kDetect, K::kSynchronetTab, "/data/user/user.tab"},
-      {"ENiGMA db directory", {"user.sqlite3"}, ".", F::kDetect, K::kEnigma, "/user.sqlite3"},
-      {"ENiGMA install", {"db/user.sqlite3"}, ".", F::kDetect, K::kEnigma, "/db/user.sqlite3"},
-      {"Mystic data directory", {"users.dat"}, ".", F::kDetect, K::kMystic, "/users.dat"},
-      {"a file named user.tab", {"backup/user.tab"}, "backup/user.tab", F::kDetect, K::kSynchronetTab, "/backup/user.tab"},
-      {"a missing file named user.tab", {}, "gone/user.tab", F::kDetect, K::kSynchronetTab, "/gone/user.tab"},
-      {"a file named users.dat", {"x/users.dat"}, "x/users.dat", F::kDetect, K::kMystic, "/x/users.dat"},
-      {"a .sqlite3 file", {"copy.sqlite3"}, "copy.sqlite3", F::kDetect, K::kEnigma, "/copy.sqlite3"},
-      {"a .tsv file", {"export.tsv"}, "export.tsv", F::kDetect, K::kTable, "/export.tsv"},
-      {"a USERS.BBS file", {"ra/USERS.BBS"}, "ra/USERS.BBS", F::kDetect, K::kRa, "/ra/USERS.BBS"},
-      {"RA named: USERS.BBS though user.tab is there", {"user.tab"}, ".", F::kRa, K::kRa, "\\USERS.BBS"},
-      {"SYNCHRONET named, found below", {"USERS.BBS", "data/user/user.tab"}, ".", F::kSynchronet, K::kSynchronetTab, "/data/user/user.tab"},
-      {"SYNCHRONET named, nothing there", {}, ".", F::kSynchronet, K::kSynchronetTab, "/user.tab"},
-      {"SYNCHRONET named, a file of another name", {"user.old"}, "user.old", F::kSynchronet, K::kSynchronetTab, "/user.old"},
-      {"SYNCHRONET named, a .dat file", {"old.dat"}, "old.dat", F::kSynchronet, K::kSynchronetDat, "/old.dat"},
-      {"ENIGMA named, nothing there", {}, ".", F::kEnigma, K::kEnigma, "/user.sqlite3"},
-      {"MYSTIC named, a file", {"USERS.BAK"}, "USERS.BAK", F::kMystic, K::kMystic, "/USERS.BAK"},
-      {"TABLE named, a file", {"users.txt"}, "users.txt", F::kTable, K::kTable, "/users.txt"},
-      {"TABLE named, a directory", {}, ".", F::kTable, K::kTable, ""},
+      {"RA directory", {"USERS.BBS"}, ".", "", "RA", "\\USERS.BBS"},
+      {"USERS.BBS wins over the others", {"USERS.BBS", "user.tab", "users.dat"}, ".", "", "RA", "\\USERS.BBS"},
+      {"nothing there: USERS.BBS as always", {}, ".", "", "RA", "\\USERS.BBS"},
+      {"a missing directory: USERS.BBS", {}, "nowhere", "", "RA", "/nowhere\\USERS.BBS"},
+      {"Synchronet data/user directory", {"user.tab"}, ".", "", "SYNCHRONET", "/user.tab"},
+      {"Synchronet data directory", {"user/user.tab"}, ".", "", "SYNCHRONET", "/user/user.tab"},
+      {"Synchronet root", {"data/user/user.tab", "data/user/name.dat"}, ".", "", "SYNCHRONET", "/data/user/user.tab"},
+      {"Synchronet 3.1x", {"data/user/user.dat"}, ".", "", "SYNCHRONET", "/data/user/user.dat"},
+      {"user.tab before user.dat", {"user.dat", "user.tab"}, ".", "", "SYNCHRONET", "/user.tab"},
+      {"names in any case", {"DATA/USER/USER.TAB"}, ".", "", "SYNCHRONET", "/data/user/user.tab"},
+      {"ENiGMA db directory", {"user.sqlite3"}, ".", "", "ENIGMA", "/user.sqlite3"},
+      {"ENiGMA install", {"db/user.sqlite3"}, ".", "", "ENIGMA", "/db/user.sqlite3"},
+      {"Mystic data directory", {"users.dat"}, ".", "", "MYSTIC", "/users.dat"},
+      {"a file named user.tab", {"backup/user.tab"}, "backup/user.tab", "", "SYNCHRONET", "/backup/user.tab"},
+      {"a missing file named user.tab", {}, "gone/user.tab", "", "SYNCHRONET", "/gone/user.tab"},
+      {"a file named users.dat", {"x/users.dat"}, "x/users.dat", "", "MYSTIC", "/x/users.dat"},
+      {"a .sqlite3 file", {"copy.sqlite3"}, "copy.sqlite3", "", "ENIGMA", "/copy.sqlite3"},
+      {"a .tsv file", {"export.tsv"}, "export.tsv", "", "TABLE", "/export.tsv"},
+      {"a USERS.BBS file", {"ra/USERS.BBS"}, "ra/USERS.BBS", "", "RA", "/ra/USERS.BBS"},
+      {"RA named: USERS.BBS though user.tab is there", {"user.tab"}, ".", "RA", "RA", "\\USERS.BBS"},
+      {"SYNCHRONET named, found below", {"USERS.BBS", "data/user/user.tab"}, ".", "SYNCHRONET", "SYNCHRONET", "/data/user/user.tab"},
+      {"SYNCHRONET named, nothing there", {}, ".", "SYNCHRONET", "SYNCHRONET", "/user.tab"},
+      {"SYNCHRONET named, a file of another name", {"user.old"}, "user.old", "SYNCHRONET", "SYNCHRONET", "/user.old"},
+      {"SYNCHRONET named, a .dat file", {"old.dat"}, "old.dat", "SYNCHRONET", "SYNCHRONET", "/old.dat"},
+      {"ENIGMA named, nothing there", {}, ".", "ENIGMA", "ENIGMA", "/user.sqlite3"},
+      {"MYSTIC named, a file", {"USERS.BAK"}, "USERS.BAK", "MYSTIC", "MYSTIC", "/USERS.BAK"},
+      {"TABLE named, a file", {"users.txt"}, "users.txt", "TABLE", "TABLE", "/users.txt"},
+      {"TABLE named, a directory", {}, ".", "TABLE", "TABLE", ""},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string root = make("board" + std::to_string(++n), c.files);
     const std::string location = c.location == "." ? root : root + "/" + c.location;
-    const UserBaseChoice got = LocateUserBase(location, c.family);
-    EXPECT_EQ(static_cast<int>(got.kind), static_cast<int>(c.kind));
+    const UserBaseChoice got = LocateUserBase(location, UserBaseFormatNamed(c.named));
+    ASSERT_NE(got.format, nullptr);
+    EXPECT_EQ(got.format->name, c.kind);
     EXPECT_EQ(got.path, root + c.path);
   }
   // An empty line 1 keeps today's name; a directory given with its slash
   // gets no second one.
-  EXPECT_EQ(LocateUserBase("", UserBaseFamily::kDetect).path, "\\USERS.BBS");
+  EXPECT_EQ(LocateUserBase("").path, "\\USERS.BBS");
   const std::string mystic = make("slash", {"users.dat"});
-  EXPECT_EQ(LocateUserBase(mystic + "/", UserBaseFamily::kDetect).path, mystic + "/users.dat");
-  EXPECT_EQ(LocateUserBase(mystic + "\\", UserBaseFamily::kRa).path, mystic + "\\\\USERS.BBS");
+  EXPECT_EQ(LocateUserBase(mystic + "/").path, mystic + "/users.dat");
+  EXPECT_EQ(LocateUserBase(mystic + "\\", UserBaseFormatNamed("RA")).path, mystic + "\\\\USERS.BBS");
 }
 
-TEST(UserBaseFamilyTest, TheSeventhLinesNames) {
+// With SYNCHRONET on the seventh line a file of any name is the board's: a
+// name ending in .dat is read as user.dat, any other as user.tab.
+TEST_F(AdapterTest, ASynchronetFileOfAnotherNameIsReadAsItsNameEnds) {
+  struct Case {
+    const char* base;
+    const char* name;
+  } cases[] = {{"Synchronet 3.19b user.dat", "backup.DAT"}, {"Synchronet 3.22a user.tab", "user.old"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetUserSource();
+    const Base* b = nullptr;
+    for (const Base& x : user_bases::Bases())
+      if (std::string(x.name) == c.base) b = &x;
+    ASSERT_NE(b, nullptr);
+    const std::string path = dir + "/" + c.name;
+    fs::rename(user_bases::CopyBase(*b, dir), path);
+    ASSERT_TRUE(Open(path, UserBaseFormatNamed("SYNCHRONET"))) << Log();
+    const std::vector<Row> listed = user_bases::ListedRows(*b);
+    const std::vector<UserRecord> got = ReadAll();
+    ASSERT_EQ(got.size(), listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      SCOPED_TRACE("record " + std::to_string(i));
+      ExpectSameUser(got[i], user_bases::ExpectedRecord(*b, listed[i]));
+    }
+  }
+}
+
+TEST(UserBaseFormatTest, TheSeventhLinesNames) {
   struct Case {
     const char* text;
-    bool known;
-    UserBaseFamily family;
+    const char* row;  // "": none
   } cases[] = {
-      {"RA", true, UserBaseFamily::kRa},           {"SYNCHRONET", true, UserBaseFamily::kSynchronet},
-      {"enigma", true, UserBaseFamily::kEnigma},   {" Mystic \t", true, UserBaseFamily::kMystic},
-      {"TABLE", true, UserBaseFamily::kTable},     {"", false, UserBaseFamily::kDetect},
-      {"SBBS", false, UserBaseFamily::kDetect},    {"RA2", false, UserBaseFamily::kDetect},
+      {"RA", "RA"},         {"SYNCHRONET", "SYNCHRONET"}, {"enigma", "ENIGMA"}, {" Mystic \t", "MYSTIC"},
+      {"TABLE", "TABLE"},   {"", ""},                     {"SBBS", ""},         {"RA2", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    UserBaseFamily f = UserBaseFamily::kDetect;
-    EXPECT_EQ(ParseUserBaseFamily(c.text, f), c.known);
-    EXPECT_EQ(static_cast<int>(f), static_cast<int>(c.family));
+    const UserBaseFormat* f = UserBaseFormatNamed(c.text);
+    EXPECT_EQ(f ? f->name : "", c.row);
   }
 }
 

@@ -95,7 +95,7 @@ TEST_F(UserFileTest, AnotherBoardsBasePagesLikeUsersBbs) {
   EXPECT_EQ(Slot(5).Name().str(), "User 25");
   EXPECT_FALSE(ReadRecord(25, 5));
   CloseUserFile();
-  EXPECT_FALSE(UserSource.open);
+  EXPECT_EQ(UserSource.format, nullptr);
 }
 
 }  // namespace
