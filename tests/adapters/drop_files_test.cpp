@@ -10,9 +10,9 @@
 #include "adapters/door_sys.h"
 #include "adapters/dorinfo.h"
 #include "adapters/drop_file.h"
-#include "kit/core/runtime.h"
 #include "kit/session/kit_reset.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/program_end.h"
 
 namespace {
 
@@ -126,9 +126,7 @@ void ExpectTable(const std::vector<Expected>& table) {
     const std::string path = kDropFiles + e.file;
     ASSERT_TRUE(fixture::fs::exists(path)) << "the fixture is missing: " << path;
     DropSession s;
-    try {
-      s = Read(path);
-    } catch (const ProgramHalt&) {
+    if (program_end::HaltCode([&] { s = Read(path); })) {
       ADD_FAILURE() << "the file was refused";
       continue;
     }

@@ -16,13 +16,13 @@
 #include "adapters/dorinfo.h"
 #include "kit/core/board_images.h"
 #include "kit/core/kit_dirs.h"
-#include "kit/core/runtime.h"
 #include "kit/core/session_state.h"
 #include "kit/services/log.h"
 #include "kit/session/door_start.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/kit_reset.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/program_end.h"
 
 namespace {
 
@@ -70,12 +70,11 @@ class SessionAdapterTest : public ::testing::Test {
   // message is then in Message()).
   std::optional<bool> Find() {
     out.str("");
-    try {
-      return FindAdapterSession();
-    } catch (const ProgramHalt& h) {
-      EXPECT_EQ(h.code, 0);
-      return std::nullopt;
+    std::optional<bool> found;
+    if (const std::optional<int> halt = program_end::HaltCode([&] { found = FindAdapterSession(); })) {
+      EXPECT_EQ(*halt, 0);
     }
+    return found;
   }
   std::string Message() const { return out.str(); }
   void CopyFixture(const std::string& from, const std::string& to) {
@@ -427,11 +426,7 @@ TEST_F(SessionAdapterTest, TheCallersLink) {
   EXPECT_TRUE(CallerLink(nullptr, h).telnet);
   for (int fd : {sv[0], sv[1], pipes[0], pipes[1]}) close(fd);
   out.str("");
-  try {
-    CallerLink(nullptr, h);
-    ADD_FAILURE() << "a closed descriptor is refused";
-  } catch (const ProgramHalt&) {
-  }
+  EXPECT_HALT(CallerLink(nullptr, h), 0) << "a closed descriptor is refused";
   const std::string fd = std::to_string(sv[0]);
   EXPECT_EQ(Message(), " \xfe -H " + fd + ": descriptor " + fd + " is not open.\r\n");
 }

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "tests/door/door_fixture.h"
+#include "tests/support/program_end.h"
 
 namespace door_test {
 namespace {
@@ -81,12 +82,7 @@ TEST_F(ConfigTest, NotANumberIsRunTimeError106) {
                            "d\r\n$\r\n", "d\r\n-\r\n"}) {
     SCOPED_TRACE(text);
     WriteFile("VOK_USER.CFG", text);
-    try {
-      ReadConfig();
-      ADD_FAILURE() << "no run-time error";
-    } catch (const RunTimeErrorExit& e) {
-      EXPECT_EQ(e.code, 106);
-    }
+    EXPECT_RUN_ERROR(ReadConfig(), 106);
   }
 }
 

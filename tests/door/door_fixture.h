@@ -42,6 +42,7 @@
 #include "kit/session/kit_reset.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fakes.h"
+#include "tests/support/program_end.h"
 #include "tests/support/screen_assert.h"
 #include "kit/core/multitasker.h"
 #include "kit/core/wait.h"
@@ -201,14 +202,7 @@ class DoorTest : public ::testing::Test {
   }
 
   // Runs f; the exit code it halts with, or -1 when it returns.
-  static int ExitCode(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const ProgramHalt& h) {
-      return h.code;
-    }
-    return -1;
-  }
+  static int ExitCode(const std::function<void()>& f) { return program_end::HaltCode(f).value_or(-1); }
   // Runs the browse loop until EXIT (or the keys run out: -2).
   int Browse() {
     return ExitCode([] {

@@ -37,6 +37,7 @@
 #include "door/door_reset.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fakes.h"
+#include "tests/support/program_end.h"
 #include "tools/lib/language_writer.h"
 
 namespace {
@@ -99,12 +100,11 @@ class BadInputTest : public ::testing::Test {
   // Runs f; "halt N", "runerror N" or "" when it returned.
   template <class F>
   static std::string Outcome(F&& f) {
-    try {
-      f();
-    } catch (const ProgramHalt& h) {
-      return "halt " + std::to_string(h.code);
-    } catch (const RunTimeErrorExit& e) {
-      return "runerror " + std::to_string(e.code);
+    const program_end::Ending end = program_end::Of(f);
+    switch (end.kind) {
+      case program_end::Ending::kHalt: return "halt " + std::to_string(end.code);
+      case program_end::Ending::kRunError: return "runerror " + std::to_string(end.code);
+      case program_end::Ending::kReturned: break;
     }
     return "";
   }

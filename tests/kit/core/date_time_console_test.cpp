@@ -8,6 +8,7 @@
 #include "kit/core/console.h"
 #include "kit/core/runtime.h"
 #include "tests/support/fakes.h"
+#include "tests/support/program_end.h"
 #include "tests/support/screen_assert.h"
 
 namespace {
@@ -79,12 +80,7 @@ TEST_F(FastWriteTest, CutsAtColumn80AndNeverWraps) {
 }
 
 TEST_F(FastWriteTest, RowAbove24IsRunTimeError255) {
-  try {
-    FastWrite(0, 25, "x");
-    FAIL() << "no run-time error";
-  } catch (const RunTimeErrorExit& e) {
-    EXPECT_EQ(e.code, 255);
-  }
+  ASSERT_RUN_ERROR(FastWrite(0, 25, "x"), 255);
   EXPECT_THROW(FastWrite(10, 200, ""), RunTimeErrorExit);
   EXPECT_FALSE(Console.dirty);
 }

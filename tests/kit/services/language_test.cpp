@@ -15,9 +15,9 @@
 #include "kit/services/ra_config.h"
 #include "kit/session/drop_files.h"
 #include "kit/core/kit_dirs.h"
-#include "kit/core/runtime.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fakes.h"
+#include "tests/support/program_end.h"
 #include "tools/lib/language_writer.h"
 
 namespace {
@@ -265,12 +265,7 @@ TEST_F(LanguageTest, AnUnreadableChosenFileIsARunTimeError) {
   Write("ONE.RAL", "\x05");
   WriteLanguageRa({{"Short", "ONE.RAL"}});
   ExitInfo.User().SetLanguageNumber(1);
-  try {
-    LoadLanguage();
-    FAIL() << "no run-time error";
-  } catch (const RunTimeErrorExit& e) {
-    EXPECT_EQ(e.code, 100);
-  }
+  ASSERT_RUN_ERROR(LoadLanguage(), 100);
 }
 
 TEST_F(LanguageTest, TheFixtureToolWritesLanguagesFromADescription) {

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "kit/core/kit_dirs.h"
-#include "kit/core/runtime.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/faulty_files.h"
+#include "tests/support/program_end.h"
 
 namespace {
 
@@ -102,13 +102,9 @@ TEST_F(RaConfigTest, MissingConfigSaysSoAndAReadErrorIsARunTimeError) {
   fakes::FaultyFiles files;
   files.failReadAt = 1;
   host::ScopedHost<host::Files> guard(files);
-  try {
-    LoadRaConfig();
-    ADD_FAILURE() << "no run-time error";
-  } catch (const RunTimeErrorExit& e) {
-    EXPECT_EQ(e.code, 100);
-    EXPECT_NE(e.address, 0u);
-  }
+  const program_end::Ending end = program_end::Of([] { LoadRaConfig(); });
+  EXPECT_EQ(end, program_end::RunTimeError(100));
+  EXPECT_NE(end.address, 0u);
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <utility>
 
-#include "kit/core/runtime.h"
 #include "tests/kit/session/session_fixture.h"
 #include "tests/support/key_sequence_cases.h"
+#include "tests/support/program_end.h"
 #include "util/ticks.h"
 
 namespace {
@@ -35,17 +36,18 @@ class KeyInputTest : public session_test::SessionTest {
   // Polls until the program ends; the ticks it took.
   std::uint32_t TicksUntilHalt(std::uint32_t limit) {
     std::uint32_t start = clock.ticks;
-    try {
+    const std::optional<int> halt = program_end::HaltCode([&] {
       while (clock.ticks - start < limit) {
         DoorKeyPressed();
         clock.Advance(1);
       }
-    } catch (const ProgramHalt& h) {
-      EXPECT_EQ(h.code, 0);
-      return clock.ticks - start;
+    });
+    if (!halt) {
+      ADD_FAILURE() << "no halt";
+      return 0;
     }
-    ADD_FAILURE() << "no halt";
-    return 0;
+    EXPECT_EQ(*halt, 0);
+    return clock.ticks - start;
   }
 };
 

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
-#include "kit/core/runtime.h"
 #include "tests/kit/session/session_fixture.h"
+#include "tests/support/program_end.h"
 #include "tests/support/screen_assert.h"
 
 namespace {
@@ -24,13 +25,9 @@ class SessionClockTest : public session_test::SessionTest {
   }
   // Runs one step and tells whether it ended the program, with which code.
   bool TickEnds(int* code = nullptr) {
-    try {
-      SessionTick();
-    } catch (const ProgramHalt& h) {
-      if (code) *code = h.code;
-      return true;
-    }
-    return false;
+    const std::optional<int> halt = program_end::HaltCode([] { SessionTick(); });
+    if (halt && code) *code = *halt;
+    return halt.has_value();
   }
 };
 
