@@ -13,6 +13,7 @@
 #include "kit/core/runtime.h"
 #include "tests/adapters/adapter_fixture.h"
 #include "tests/support/faulty_files.h"
+#include "tests/support/program_end.h"
 
 namespace adapter_test {
 namespace {
@@ -437,12 +438,7 @@ TEST_F(AdapterTest, AReadErrorIsARunTimeError) {
   ASSERT_TRUE(Open(path));
   files.failReadAt = files.reads + 1;  // the next read
   std::vector<std::uint8_t> page(11 * kUserRecordSize);
-  try {
-    ReadUserSource(0, 11, page.data());
-    ADD_FAILURE() << "no run-time error";
-  } catch (const RunTimeErrorExit& e) {
-    EXPECT_EQ(e.code, host::kDiskReadError);
-  }
+  EXPECT_RUN_ERROR(ReadUserSource(0, 11, page.data()), host::kDiskReadError);
   // A read error while the base is opened makes it unreadable: the error line.
   ResetUserSource();
   files.failReadAt = files.reads + 1;
