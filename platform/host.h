@@ -159,6 +159,11 @@ void UnwatchDescriptor(int fd);
 // Output is waiting to go on fd (or no longer): while it is, WaitForInput
 // also wakes up when fd takes more.
 void WatchOutput(int fd, bool waiting);
+// Input on fd is not to be read for now (its reader's buffer holds bytes
+// nobody has taken yet): while held, WaitForInput does not wake up for its
+// input, only for its hang-up or error, so that a waiting door never spins
+// on input it will not read.
+void HoldInput(int fd, bool held);
 // The next WaitForInput lasts at most ms (an incomplete key sequence's
 // timeout, a modem-line check); the smallest limit asked for since the last
 // wait holds, once.

@@ -28,6 +28,7 @@ namespace {
 struct WatchList {
   std::vector<int> fds;          // descriptors WaitForInput wakes up for
   std::vector<int> outFds;       // descriptors with output waiting to go
+  std::vector<int> heldFds;      // watched descriptors whose input is held (HoldInput)
   std::vector<pollfd> polled;    // what the last wait asked and learnt
   std::uint64_t epoch = 1;       // ReadinessEpoch
   bool knowsNothing = true;      // the epoch has no verdict (an expiry, an interrupted wait)
@@ -142,7 +143,10 @@ class LinuxClockImpl final : public Clock {
     std::vector<pollfd>& p = watches.polled;
     p.clear();
     if (watches.wakeRead >= 0) p.push_back(pollfd{watches.wakeRead, POLLIN, 0});
-    for (int fd : watches.fds) AddPoll(p, fd, POLLIN);
+    for (int fd : watches.fds) {
+      const bool held = std::find(watches.heldFds.begin(), watches.heldFds.end(), fd) != watches.heldFds.end();
+      AddPoll(p, fd, held ? 0 : POLLIN);  // a held one still wakes the wait by its hang-up
+    }
     for (int fd : watches.outFds) AddPoll(p, fd, POLLOUT);
     // A signal (SIGHUP, SIGTERM, SIGUSR1) ends the wait early, also one that
     // came just before it (through the pipe); the caller looks at its flags
@@ -193,6 +197,14 @@ void WatchDescriptor(int fd) {
 void UnwatchDescriptor(int fd) {
   watches.fds.erase(std::remove(watches.fds.begin(), watches.fds.end(), fd), watches.fds.end());
   watches.outFds.erase(std::remove(watches.outFds.begin(), watches.outFds.end(), fd), watches.outFds.end());
+  HoldInput(fd, false);
+}
+
+void HoldInput(int fd, bool held) {
+  auto& h = watches.heldFds;
+  auto it = std::find(h.begin(), h.end(), fd);
+  if (held && it == h.end() && fd >= 0) h.push_back(fd);
+  if (!held && it != h.end()) h.erase(it);
 }
 
 void WatchOutput(int fd, bool waiting) {

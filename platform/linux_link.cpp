@@ -112,7 +112,10 @@ struct LinkPort {
     std::int64_t bucket;          // NowMs() / drainBucketMs
     std::size_t bytes;            // bytes that left within it
   };
-  std::deque<Drained> drained;    // output that left within the last stall window
+  std::deque<Drained> drained;    // output the peer took within the last stall window
+  std::uint64_t written = 0;      // wire bytes the connection accepted
+  std::uint64_t taken = 0;        // of them, what the peer took: the high-water mark of
+                                  //   written less what the connection still holds
   std::int64_t drainBucketMs = 1000;
   std::uint32_t callRate = 0;     // bits per second the board reported, 0 unknown
   std::uint32_t deviceRate = 0;   // bits per second of a terminal line, 0 none
@@ -160,6 +163,7 @@ void ClearTx(LinkPort& p) {
 void LoseCarrier(LinkPort& p) {
   p.lost = true;
   ClearTx(p);
+  UnwatchDescriptor(p.in);  // nothing more is read: its hang-up wakes no wait
 }
 
 // Past the ending deadline what is queued is dropped, and so is every later
@@ -217,6 +221,23 @@ int ConnectionQueued(const LinkPort& p) {
   return ::ioctl(p.out, request, &q) == 0 && q > 0 ? q : 0;
 }
 
+// What the peer has taken since the last look goes on the stall rule's
+// count: bytes that merely sit in the connection's own queue (a TCP send
+// buffer grows to megabytes while nobody reads) have not moved. The count
+// never goes back: a socket pair's queue counts its buffers' overhead too.
+void NoteTaken(LinkPort& p) {
+  const auto held = static_cast<std::uint64_t>(ConnectionQueued(p));
+  const std::uint64_t taken = p.written > held ? p.written - held : 0;
+  if (taken <= p.taken) return;
+  NoteDrained(p, static_cast<std::size_t>(taken - p.taken));
+  p.taken = taken;
+}
+
+// The caller's receive buffer holds bytes the kit has not taken: its input
+// is not waited for until they are (the kit takes them one poll at a time,
+// and may stop while its own queue is full).
+void UpdateInputHold(LinkPort& p) { HoldInput(p.in, RxWaiting(p) > 0); }
+
 // Writes what the descriptor takes now; a failed write is the caller gone.
 // Output that leaves makes every reader look at its descriptor once more;
 // output the descriptor does not take yet is handed on when a wait sees room
@@ -229,7 +250,7 @@ void FlushNow(LinkPort& p) {
     ssize_t w = p.outSocket ? ::send(p.out, b, n, MSG_NOSIGNAL | MSG_DONTWAIT) : ::write(p.out, b, n);
     if (w > 0) {
       p.txHead += static_cast<std::size_t>(w);
-      NoteDrained(p, static_cast<std::size_t>(w));
+      p.written += static_cast<std::uint64_t>(w);
       wrote = true;
       continue;
     }
@@ -237,12 +258,13 @@ void FlushNow(LinkPort& p) {
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     LoseCarrier(p);
   }
+  if (wrote || p.backlogSince >= 0) NoteTaken(p);
   if (TxPending(p) == 0) {
     p.tx.clear();
     p.txHead = 0;
     // The backlog lasts while the connection still holds output for the
     // peer: a trickle that empties our buffer into it does not end it.
-    if (p.backlogSince >= 0 && ConnectionQueued(p) == 0) p.backlogSince = -1;
+    if (p.backlogSince >= 0 && p.taken == p.written) p.backlogSince = -1;
   }
   if (wrote) ExpireReadiness();
   if (!p.lost) WatchOutput(p.out, TxPending(p) > 0);
@@ -298,6 +320,7 @@ void ReadInput(LinkPort& p) {
   } while (r < 0 && errno == EINTR);
   if (r > 0) {
     DecodeInput(p, buf, static_cast<std::size_t>(r));
+    UpdateInputHold(p);
     if (static_cast<std::size_t>(r) == want) p.stale = true;  // more may be waiting
   } else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
     LoseCarrier(p);
@@ -338,6 +361,19 @@ void PollConnection(LinkPort& p, int timeoutMs, bool takeInput, bool giveOutput)
   if (outIdx >= 0 && (f[outIdx].revents & (POLLOUT | POLLHUP | POLLERR)) != 0) FlushNow(p);
 }
 
+bool Stalled(const LinkPort& p);
+
+// Output the connection holds that the peer does not take ends the session
+// by the stall rule, also when our own buffer has emptied into a connection
+// that takes more and more of it (a TCP send buffer); a backlog the peer has
+// taken whole is over.
+void CheckBacklog(LinkPort& p) {
+  if (p.backlogSince < 0 || p.lost) return;
+  NoteTaken(p);
+  if (TxPending(p) == 0 && p.taken == p.written) p.backlogSince = -1;
+  else if (Stalled(p)) LoseCarrier(p);
+}
+
 // Looks at the connection without waiting: input when none is waiting (so
 // an end of input shows only after the bytes before it are taken), the modem
 // lines and the terminal's output queue. Output is left to Send and Flush.
@@ -345,6 +381,17 @@ void Refresh(LinkPort& p) {
   p.lastRefresh = CoarseMs();
   p.stale = false;
   PollConnection(p, 0, RxWaiting(p) == 0, false);
+  if (p.lost) return;
+  if (RxWaiting(p) > 0) {
+    // Input is held (nothing is read while the kit has bytes to take), but a
+    // connection that is gone shows: the hang-up ends the session now.
+    pollfd f{p.in, 0, 0};
+    if (::poll(&f, 1, 0) == 1 && (f.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      LoseCarrier(p);
+      return;
+    }
+  }
+  CheckBacklog(p);
   if (p.lost) return;
   if (p.modemLines) {
     int bits = 0;
@@ -676,6 +723,7 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
   p.sleepsSeen = slept;
   p.lastStatus = now;
   if (p.stale || pollingAgain || now - p.lastRefresh >= kRefreshMs) Refresh(p);
+  else if (p.backlogSince >= 0 && NowMs() - p.backlogSince >= p.stallMs) CheckBacklog(p);
   p.sentSinceStatus = false;
   // Asked again with nothing sent in between while output is still pending:
   // the caller waits for the output to leave, so wait here a little rather
@@ -752,6 +800,7 @@ std::uint8_t LinkReceive(std::uint16_t port) {
   if (p.rxHead == p.rxTail) {
     p.rxHead = p.rxTail = 0;
     p.stale = true;
+    UpdateInputHold(p);
   }
   return b;
 }
@@ -800,6 +849,14 @@ void LinkFlush(std::uint16_t port) {
   LinkPort* p = OpenPort(port);
   if (!p) return;
   FlushNow(*p);
+  // While the connection holds output for the peer, the wait ends in time
+  // for the stall rule to look again: once the backlog is a window old, and
+  // then as each piece of the window passes.
+  if (p->backlogSince >= 0 && !p->lost) {
+    const std::int64_t untilWindow = p->backlogSince + p->stallMs - NowMs();
+    const std::int64_t next = untilWindow > 0 ? untilWindow : p->drainBucketMs;
+    LimitNextWait(static_cast<unsigned>(std::min<std::int64_t>(next, 60000)));
+  }
 }
 
 // What the transmit buffer and the connection itself hold for the peer.

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +42,7 @@ enum class Link : std::uint8_t {
   kTelnet,  // a socket pair, FOSSIL_COM1=telnet:fd:3
   kTelnetUtf8,  // the same with UTF-8 on the wire, FOSSIL_COM1=utf8:telnet:fd:3
   kSocket,  // a socket pair, FOSSIL_COM1=fd:3
+  kTcp,     // a loopback TCP connection the door inherits, FOSSIL_COM1=fd:3
   kPty,     // a pseudo-terminal, FOSSIL_COM1=/dev/pts/N
   kLocal,   // no caller: a local session (the board wrote baud 0)
 };
@@ -83,7 +86,9 @@ struct SessionOptions {
   // Runs on the whole made board, the door's directory installed, before the
   // door starts (files planted or replaced anywhere).
   std::function<void(const fixture::TempBoard&)> prepare;
-  int socketBuffer = 0;              // > 0: both ends of a socket link buffer this little
+  int socketBuffer = 0;              // > 0: both ends of a socket link buffer this little (TCP:
+                                     //   the caller's receive buffer only)
+  std::vector<std::string> env;      // more of the board's environment ("FOSSIL_STALL_SECONDS=3")
 };
 
 using Clock = std::chrono::steady_clock;
@@ -264,6 +269,13 @@ class DoorSession {
 
   // Waits for the door to end; its exit code, or -1 when it did not end in
   // time (it is killed then) or ended by a signal.
+  // The processor time the door used, in seconds, once it has ended by
+  // itself (WaitExit).
+  double CpuSeconds() const {
+    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return s(usage_.ru_utime) + s(usage_.ru_stime);
+  }
+
   int WaitExit(int ms = 5000) {
     if (pid_ > 0) WaitFor([&] { return pid_ <= 0; }, ms);
     if (pid_ > 0) {
@@ -336,6 +348,9 @@ class DoorSession {
         setsockopt(callerFd_, SOL_SOCKET, SO_RCVBUF, &opt_.socketBuffer, sizeof opt_.socketBuffer);
       }
       fossil = opt_.link == Link::kTelnet ? "telnet:fd:3" : opt_.link == Link::kTelnetUtf8 ? "utf8:telnet:fd:3" : "fd:3";
+    } else if (opt_.link == Link::kTcp) {
+      if (!TcpPair(callerFd_, callerChild, opt_.socketBuffer)) return;
+      fossil = "fd:3";
     } else if (opt_.link == Link::kPty) {
       int slave = -1;
       if (openpty(&callerFd_, &slave, nullptr, nullptr, &ws) != 0) return;
@@ -361,12 +376,14 @@ class DoorSession {
     if (!fossil.empty()) env.push_back("FOSSIL_COM1=" + fossil);
     if (opt_.setRa) env.push_back("RA=" + t_.board);
     if (opt_.tickScale > 0) env.push_back("DOLK_TICK_SCALE=" + std::to_string(opt_.tickScale));
+    env.insert(env.end(), opt_.env.begin(), opt_.env.end());
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string program = doorDir_ + "/" + opt_.binary;
     char* argv[] = {program.data(), nullptr};
-    bool socketLink = opt_.link == Link::kTelnet || opt_.link == Link::kTelnetUtf8 || opt_.link == Link::kSocket;
+    bool socketLink = opt_.link == Link::kTelnet || opt_.link == Link::kTelnetUtf8 || opt_.link == Link::kSocket ||
+                      opt_.link == Link::kTcp;
 
     pid_ = fork();
     if (pid_ == 0) {
@@ -389,6 +406,26 @@ class DoorSession {
     }
   }
 
+  // Both ends of a loopback TCP connection, close-on-exec: the caller's (with
+  // a receive buffer of that size, when > 0) and the door's.
+  static bool TcpPair(int& caller, int& door, int callerBuffer) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bool ok = bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener, 1) == 0 &&
+              getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    caller = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (caller >= 0 && callerBuffer > 0)
+      setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &callerBuffer, sizeof callerBuffer);
+    ok = caller >= 0 && connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    door = ok ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    close(listener);
+    return door >= 0;
+  }
+
   void FeedCaller(std::string_view bytes) {
     std::string data = Telnet() ? telnet_.FilterAndNote(bytes) : std::string(bytes);
     callerRaw_ += data;
@@ -407,7 +444,7 @@ class DoorSession {
   void ReapIfExited() {
     if (pid_ <= 0) return;
     int st = 0;
-    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+    if (wait4(pid_, &st, WNOHANG, &usage_) == pid_) {
       status_ = st;
       pid_ = -1;
     }
@@ -433,6 +470,7 @@ class DoorSession {
   int callerFd_ = -1;  // the caller's end of the link
   int ptySlave_ = -1;  // the caller pty's slave, held until the door opened it
   bool readCaller_ = true;  // Pump reads the caller's side
+  rusage usage_{};           // the door's use of the machine, once it has ended
   vterm_screen::AnsiTerminal ansi_;
   avatar_screen::AvatarTerminal avatar_;
   DrawnTerminal utf8Caller_;  // an ANSI caller with UTF-8 on the wire

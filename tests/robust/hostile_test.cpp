@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -103,6 +104,37 @@ TEST(HostileTest, APlantedNodeMessageLinkShowsNothingOfItsTarget) {
   EXPECT_EQ(ExitByTheBar(s), 0);
   EXPECT_TRUE(fs::is_symlink(s.Board() + "/NODE1.RA"));
   EXPECT_EQ(fixture::ReadBytes(s.Root() + "/secret.txt"), "the sysop's secret line\r\n");
+}
+
+// A caller who types ahead and then stops reading: two thousand "i"s, the
+// credits screen and the list again and again, none of it taken. The door neither spins on
+// the input it has no room for nor takes a growing TCP send buffer for a
+// caller who reads (TCP counts as taken only what the caller's system has
+// acknowledged): the stall rule ends the node within its window (made short
+// here) on TCP and on a socket pair alike.
+TEST(HostileTest, ACallerWhoStopsReadingEndsByTheStallRuleWithoutSpinning) {
+  if (!e2e::HaveBinary("vok_user")) GTEST_SKIP() << "the door (vok_user) is not built";
+  for (e2e::Link link : {e2e::Link::kTcp, e2e::Link::kSocket}) {
+    SCOPED_TRACE(link == e2e::Link::kTcp ? "TCP" : "socket pair");
+    SessionOptions o = Options(nullptr, "exitinfo.baud=38400\n");
+    o.link = link;
+    o.env = {"FOSSIL_STALL_SECONDS=2"};
+    // A caller's system that buffers little (it acknowledges what it
+    // buffers), so that the window starts soon.
+    if (link == e2e::Link::kTcp) o.socketBuffer = 8192;
+    DoorSession s(o);
+    ASSERT_TRUE(s.Made());
+    ASSERT_TRUE(Up(s)) << s.Caller().Text();
+    s.ReadCaller(false);
+    const auto start = e2e::Clock::now();
+    s.CallerTypes(std::string(2000, 'i'));
+    const int code = s.WaitExit(40000);
+    const double seconds = std::chrono::duration<double>(e2e::Clock::now() - start).count();
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(seconds, 10.0) << "the node was held";
+    EXPECT_LT(s.CpuSeconds(), 0.5 * seconds + 0.5) << "the door spun for " << seconds << " s";
+    EXPECT_NE(s.Log().find("Carrier lost."), std::string::npos) << s.Log() << s.Drawn().Text();
+  }
 }
 
 // Something planted where the door makes its monitor socket (a symbolic
