@@ -3,7 +3,11 @@
 //
 // The program runs in a process group of its own, so that it and whatever it
 // starts can be ended together, with a parent-death signal, so that it does
-// not outlive a door that is killed. While it runs the door blocks in one
+// not outlive a door that is killed; and a small guard process of the door's
+// watches a pipe from the door for as long as the program runs: when the
+// door dies without saying the run is over (SIGKILL), the guard ends the
+// program's whole group, so that nothing the program started keeps the
+// caller's connection open. While it runs the door blocks in one
 // ppoll on the child (a pidfd), the caller's connection and the signals that
 // end a door: those are blocked everywhere else during the run, so none can
 // slip in between a look at the door's state and the wait.
@@ -26,6 +30,8 @@ namespace host {
 namespace {
 
 constexpr int kFallbackPollMs = 100;  // the wait's step where the kernel has no pidfd
+constexpr int kGuardStepMs = 50;       // the guard's look at a group asked to end
+constexpr int kGuardSteps = 30;        // 1.5 s of looks, then SIGKILL
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -114,6 +120,67 @@ void EndProgramGroup(Child& c) {
   ::kill(-c.pid, SIGKILL);  // whatever the program started and left behind
 }
 
+// The guard: reads the door's pipe on descriptor 3 with everything else
+// closed (the caller's connection among them) and the end signals ignored.
+// A byte means the run is over; the end of the pipe without one means the
+// door is gone: the group is asked to end and killed once it has had its
+// time, within two seconds of the door. Only async-signal-safe calls.
+[[noreturn]] void Guard(pid_t group) {
+  char b;
+  ssize_t r;
+  do r = ::read(3, &b, 1);
+  while (r < 0 && errno == EINTR);
+  if (r == 1) ::_exit(0);
+  ::kill(-group, SIGTERM);
+  ::kill(-group, SIGCONT);
+  for (int i = 0; i < kGuardSteps && ::kill(-group, 0) == 0; ++i) {
+    timespec t{0, kGuardStepMs * 1000000L};
+    ::nanosleep(&t, nullptr);
+  }
+  ::kill(-group, SIGKILL);
+  ::_exit(0);
+}
+
+struct GuardProcess {
+  pid_t pid = -1;
+  int pipeFd = -1;  // the write end, close-on-exec: no program the door runs holds it
+};
+
+// Starts the guard of the program's group; none when it could not start.
+GuardProcess StartGuard(pid_t group) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+  const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t guard = ::fork();
+  if (guard == 0) {
+    ::setpgid(0, 0);  // neither the board's signals to the door's group nor the program's reach it
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGTTOU, SIGTTIN, SIGPIPE}) ::signal(sig, SIG_IGN);
+    if (devNull >= 0)
+      for (int fd : {0, 1, 2}) ::dup2(devNull, fd);
+    ::dup2(pipeFds[0], 3);
+    ::close_range(4, ~0U, 0);
+    Guard(group);
+  }
+  if (devNull >= 0) ::close(devNull);
+  ::close(pipeFds[0]);
+  if (guard < 0) {
+    ::close(pipeFds[1]);
+    return {};
+  }
+  return {guard, pipeFds[1]};
+}
+
+// Tells the guard the run is over and waits for it to end (at once).
+void StopGuard(const GuardProcess& g) {
+  if (g.pipeFd < 0) return;
+  ssize_t ignored = ::write(g.pipeFd, "x", 1);
+  (void)ignored;
+  ::close(g.pipeFd);
+  pid_t w;
+  do w = ::waitpid(g.pid, nullptr, 0);
+  while (w < 0 && errno == EINTR);
+}
+
 }  // namespace
 
 int RunProgram(std::string_view path, const std::vector<std::string>& args, ProgramWatch* watch) {
@@ -167,6 +234,7 @@ int RunProgram(std::string_view path, const std::vector<std::string>& args, Prog
     ::_exit(127);
   }
   ::setpgid(c.pid, c.pid);  // as the child does, whichever runs first
+  const GuardProcess guard = StartGuard(c.pid);
   if (tty >= 0) ::tcsetpgrp(tty, c.pid);
   c.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, c.pid, 0));
   ::close(report[1]);
@@ -179,6 +247,7 @@ int RunProgram(std::string_view path, const std::vector<std::string>& args, Prog
 
   bool ended = got > 0 ? c.Reap(0) : WaitForChildOrWatch(c, watch);
   if (!ended) EndProgramGroup(c);
+  StopGuard(guard);
   if (c.pidfd >= 0) ::close(c.pidfd);
   if (tty >= 0) {
     ::tcsetpgrp(tty, ::getpgrp());

@@ -33,7 +33,8 @@ constexpr unsigned kProgramEndMs = 2000;
 // (the caller's link among them), starts with SIGPIPE at its default action,
 // runs in a process group of its own (the foreground group of the door's
 // terminal for the run, when the door had it) and is killed when the door
-// dies. When watch says the caller hung up or the door is ending, the group
+// dies, with everything it started: a guard process of the door's ends the
+// whole group within two seconds of a door killed outright. When watch says the caller hung up or the door is ending, the group
 // gets SIGTERM, then SIGKILL after kProgramEndMs if anything of it is left,
 // and the run ends with watch->ended telling why. Returns the exit status
 // (128 + the signal for a program a signal ended), or -1 when the program

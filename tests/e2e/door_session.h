@@ -167,6 +167,10 @@ class DoorSession {
     return static_cast<std::size_t>(r);
   }
 
+  // True once the caller's end has read the end of the connection: nothing
+  // holds the door's end open any more.
+  bool CallerEnded() const { return callerEnded_; }
+
   // The caller goes: the link's far end is closed.
   void HangUp() {
     if (callerFd_ >= 0) close(callerFd_);
@@ -192,6 +196,7 @@ class DoorSession {
       if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buf[8192];
       ssize_t r = read(p[i].fd, buf, sizeof buf);
+      if (r == 0 && p[i].fd == callerFd_) callerEnded_ = true;
       if (r <= 0) continue;
       got = true;
       std::string_view bytes(buf, static_cast<std::size_t>(r));
@@ -471,6 +476,7 @@ class DoorSession {
   int ptySlave_ = -1;  // the caller pty's slave, held until the door opened it
   bool readCaller_ = true;  // Pump reads the caller's side
   rusage usage_{};           // the door's use of the machine, once it has ended
+  bool callerEnded_ = false;  // the caller's end read the end of the connection
   vterm_screen::AnsiTerminal ansi_;
   avatar_screen::AvatarTerminal avatar_;
   DrawnTerminal utf8Caller_;  // an ANSI caller with UTF-8 on the wire

@@ -304,5 +304,42 @@ TEST(SessionEndTest, AProgramRunFromTheDoorEndsWithIt) {
   }
 }
 
+// A door killed outright (SIGKILL, no exit path) while a program it ran has
+// started children of its own, which take no notice of the terminal's
+// hang-up: the whole group is gone within two seconds, and with it the last
+// holder of the caller's connection.
+TEST(SessionEndTest, AKilledDoorTakesItsProgramsChildrenWithIt) {
+  if (!UserList()) GTEST_SKIP() << "the user list (vok_user) is not built";
+  SessionOptions o = Options(Link::kSocket, "config.allowcommands=1\n");
+  o.prepare = [](const fixture::TempBoard& t) {
+    const std::string door = t.root + "/door/";
+    fs::remove(door + "VOK_USER.ANS");
+    fixture::WriteBytes(door + "family", "#!/bin/sh\ntrap '' HUP\n/bin/sleep 20 &\n/bin/sleep 20 &\nwait\n");
+    fs::permissions(door + "family", fs::perms::owner_all);
+    fixture::WriteBytes(door + "VOK_USER.ANS", "Before\r\n\x18" + door + "family|After\r\n");
+  };
+  DoorSession s(o);
+  ASSERT_TRUE(s.Made());
+  std::vector<pid_t> shell, sleepers;
+  ASSERT_TRUE(s.WaitFor([&] {
+    shell = ChildrenNamed(s.Pid(), "family");
+    if (shell.empty()) return false;
+    sleepers = ChildrenNamed(shell[0], "sleep");
+    return sleepers.size() == 2;
+  }, 8000)) << s.Caller().Text();
+  s.Signal(SIGKILL);
+  const auto start = Clock::now();
+  ASSERT_TRUE(s.WaitFor([&] { return !s.Running(); }, 5000));
+  auto alive = [&] {
+    for (pid_t p : sleepers)
+      if (Alive(p)) return true;
+    return Alive(shell[0]);
+  };
+  while (alive() && Clock::now() - start < std::chrono::seconds(4)) usleep(10000);
+  EXPECT_FALSE(alive()) << "the program's children outlived their door";
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_TRUE(s.WaitFor([&] { return s.CallerEnded(); }, 2000)) << "the caller's connection stays open";
+}
+
 }  // namespace
 }  // namespace e2e
