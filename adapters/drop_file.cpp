@@ -73,9 +73,13 @@ DropFileKind DropFileKindFromName(std::string_view path) {
   return DropFileKind::kUnknown;
 }
 
-std::vector<std::string> SplitDropFileLines(std::string_view bytes) {
+void WipedBytes::WipeRange(std::size_t at, std::size_t n) {
+  if (data_ && at < size_) explicit_bzero(data_.get() + at, std::min(n, size_ - at));
+}
+
+std::vector<std::string_view> SplitDropFileLines(std::string_view bytes) {
   if (std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] != '\n' && bytes[i] != '\r') continue;
@@ -94,8 +98,10 @@ DropFileText ReadDropFile(std::string_view path) {
   host::FileHandle f = host::kNoFile;
   if (files.Open(path, host::open_mode::kRead | host::open_mode::kDenyNone, f) != host::kOk)
     DropFileFailure("Error opening " + text.path + "!");
-  // One byte more than a drop file may have tells a larger file.
-  std::string bytes(kDropFileMaxBytes + 1, '\0');
+  // One byte more than a drop file may have tells a larger file. The bytes
+  // are read straight into the text's own storage and never copied.
+  text.bytes = WipedBytes(kDropFileMaxBytes + 1);
+  WipedBytes& bytes = text.bytes;
   std::size_t have = 0;
   for (;;) {
     std::size_t got = 0;
@@ -108,16 +114,14 @@ DropFileText ReadDropFile(std::string_view path) {
     if (got == 0 || have == bytes.size()) break;
   }
   CheckIo(files.Close(f));
-  bytes.resize(have);
   if (have > kDropFileMaxBytes)
     DropFileFailure(text.path + " is larger than " + std::to_string(kDropFileMaxBytes / 1024) +
                     " KB: no drop file.");
-  text.lines = SplitDropFileLines(bytes);
-  explicit_bzero(bytes.data(), bytes.size());  // the password line is only in text now
+  text.lines = SplitDropFileLines(std::string_view(bytes.data(), have));
   // Checked before any line is read as a field, so that binary junk is told
   // as such (and a bad password line named, never shown).
   for (std::size_t i = 0; i < text.lines.size(); ++i) {
-    const std::string& line = text.lines[i];
+    const std::string_view line = text.lines[i];
     if (line.size() > kDropFileMaxLine)
       FieldFailure(text, i + 1, "longer than " + std::to_string(kDropFileMaxLine) + " characters.");
     if (std::any_of(line.begin(), line.end(), IsControl)) FieldFailure(text, i + 1, "holds control characters.");
@@ -148,10 +152,11 @@ DropFileKind DropFileKindFromContent(const DropFileText& text) {
 
 void ForgetLine(DropFileText& text, std::size_t n) {
   if (n == 0 || n > text.lines.size()) return;
-  std::string& s = text.lines[n - 1];
-  if (!s.empty()) explicit_bzero(s.data(), s.size());
-  s.clear();
-  s.shrink_to_fit();
+  std::string_view& s = text.lines[n - 1];
+  const char* base = text.bytes.data();
+  if (base && s.data() >= base && s.data() < base + text.bytes.size())
+    text.bytes.WipeRange(static_cast<std::size_t>(s.data() - base), s.size());
+  s = {};
 }
 
 void DropFileFailure(std::string_view message) {
@@ -179,7 +184,7 @@ void FieldFailure(const DropFileText& text, std::size_t n, std::string_view what
 
 String FieldText(const DropFileText& text, std::size_t n) {
   if (n == 0 || n > text.lines.size()) return String();
-  const std::string& s = text.lines[n - 1];
+  const std::string_view s = text.lines[n - 1];
   for (char c : s)
     if (IsControl(c)) FieldFailure(text, n, "holds control characters.");
   return Trim(s);

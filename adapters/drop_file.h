@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,14 +32,48 @@ DropFileKind DropFileKindFromName(std::string_view path);
 constexpr std::size_t kDropFileMaxBytes = 64 * 1024;  // a larger file is no drop file
 constexpr std::size_t kDropFileMaxLine = 255;         // characters of one line
 
-// A drop file read into lines, line ends and the ^Z taken off.
-struct DropFileText {
-  std::string path;  // as messages name it
-  std::vector<std::string> lines;
+// Bytes that are overwritten when they go: a drop file's, which may hold
+// the caller's password. Moving them keeps them where they are.
+class WipedBytes {
+ public:
+  WipedBytes() = default;
+  explicit WipedBytes(std::size_t n) : data_(n > 0 ? new char[n]() : nullptr), size_(n) {}
+  ~WipedBytes() { Wipe(); }
+  WipedBytes(WipedBytes&& o) noexcept : data_(std::move(o.data_)), size_(o.size_) { o.size_ = 0; }
+  WipedBytes& operator=(WipedBytes&& o) noexcept {
+    if (this != &o) {
+      Wipe();
+      data_ = std::move(o.data_);
+      size_ = o.size_;
+      o.size_ = 0;
+    }
+    return *this;
+  }
+  WipedBytes(const WipedBytes&) = delete;
+  WipedBytes& operator=(const WipedBytes&) = delete;
+
+  char* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+  // Overwrites n bytes from at, where the compiler cannot leave it out.
+  void WipeRange(std::size_t at, std::size_t n);
+
+ private:
+  void Wipe() { WipeRange(0, size_); }
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
 };
 
-// Splits bytes into lines (no check of their content).
-std::vector<std::string> SplitDropFileLines(std::string_view bytes);
+// A drop file read into lines, line ends and the ^Z taken off. The lines are
+// views of the file's bytes, which the text owns and wipes when it goes, so
+// that no line (the password's) is copied anywhere else.
+struct DropFileText {
+  std::string path;  // as messages name it
+  std::vector<std::string_view> lines;
+  WipedBytes bytes;  // the file's bytes, which the lines view
+};
+
+// Splits bytes into lines that view them (no check of their content).
+std::vector<std::string_view> SplitDropFileLines(std::string_view bytes);
 
 // Reads the file at path (the host's path rules) into lines. A file that
 // does not open, is larger than kDropFileMaxBytes or has a line longer than

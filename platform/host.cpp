@@ -2,6 +2,7 @@
 // headless keyboard and screen used when the process has no terminal.
 #include "platform/host.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,8 @@ std::optional<std::string> GetEnv(std::string_view name) {
   if (!v) return std::nullopt;
   return std::string(v);
 }
+
+void KeepMemoryPrivate() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 std::string ExecutablePath() {
   char buf[4096];

@@ -259,6 +259,11 @@ Screen& HeadlessScreen();
 // Environment variables (RA, COMSPEC, the host layer's own settings).
 std::optional<std::string> GetEnv(std::string_view name);
 
+// Makes the process not dumpable for as long as it runs: no core file
+// carries what it read (a drop file's password), and only a privileged
+// process may read its memory. A program it runs starts dumpable again.
+void KeepMemoryPrivate();
+
 // The path of the running program's file as the system knows it
 // (/proc/self/exe: symbolic links resolved); empty when it cannot tell.
 std::string ExecutablePath();

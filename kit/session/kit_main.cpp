@@ -68,6 +68,7 @@ int RunKitProgram(std::string_view argv0, void (*doorMain)()) {
 
 int KitMain(int argc, char** argv, void (*doorMain)()) {
   InstallKitSignals();  // before anything else: no signal may meet the default action
+  host::KeepMemoryPrivate();  // no core file of what the drop files held
   InstallLocalOutput();
   host::SetCellSource([] { return static_cast<const std::uint8_t*>(console::Cells()); });
   host::InstallScreenCapture();

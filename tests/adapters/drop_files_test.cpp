@@ -183,7 +183,8 @@ TEST_F(DropFilesTest, ThePasswordLineIsForgottenAtOnce) {
     DropSession s;
     ParseDoorSys(text, s);
     EXPECT_EQ(text.lines.at(kDoorSysPasswordLine - 1), "");
-    for (const std::string& line : text.lines) EXPECT_EQ(line.find("SECRET"), std::string::npos);
+    // Not in the file's bytes either, the one place the lines were ever in.
+    EXPECT_EQ(std::string_view(text.bytes.data(), text.bytes.size()).find("SECRET"), std::string_view::npos);
   }
 }
 
@@ -191,7 +192,7 @@ TEST_F(DropFilesTest, LinesEndInLfCrLfOrCrAndAtCtrlZ) {
   struct Case {
     const char* name;
     std::string bytes;
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
   } cases[] = {
       {"LF", "a\nb\n", {"a", "b"}},
       {"CR LF", "a\r\nb\r\n", {"a", "b"}},

@@ -95,7 +95,8 @@ TEST_F(SessionAdapterTest, MalformedDropFilesGiveTheirMessage) {
   for (int i = 0; i < 256; ++i) binary.push_back(static_cast<char>(i));
   std::string doorSys = ReadBytes(kDropFiles + "synchronet-3.22a/dos/DOOR.SYS");
   auto doorSysWith = [&](std::size_t line, const std::string& text) {
-    std::vector<std::string> lines = SplitDropFileLines(doorSys);
+    const std::vector<std::string_view> views = SplitDropFileLines(doorSys);
+    std::vector<std::string> lines(views.begin(), views.end());
     lines.at(line - 1) = text;
     std::string s;
     for (const std::string& l : lines) s += l + "\r\n";
@@ -148,7 +149,9 @@ TEST_F(SessionAdapterTest, MalformedDropFilesGiveTheirMessage) {
 // The password (DOOR.SYS line 14) is never shown, even when its line is the
 // one refused.
 TEST_F(SessionAdapterTest, APasswordLineInAMessageIsNamedNotShown) {
-  std::vector<std::string> lines = SplitDropFileLines(ReadBytes(kDropFiles + "mystic-1.10a38/linux/DOOR.SYS"));
+  const std::string file = ReadBytes(kDropFiles + "mystic-1.10a38/linux/DOOR.SYS");
+  const std::vector<std::string_view> views = SplitDropFileLines(file);
+  std::vector<std::string> lines(views.begin(), views.end());
   lines.at(13) = "SECRET" + std::string(300, 'S');
   std::string bytes;
   for (const std::string& l : lines) bytes += l + "\n";

@@ -104,6 +104,7 @@ class HostSession {
   HostSession& operator=(const HostSession&) = delete;
 
   bool Made() const { return made_; }
+  pid_t Pid() const { return pid_; }
   std::string DropDir() const { return hostRoot_ + "/" + opt_.dropDir + "/"; }
   std::string DoorLog() const { return fixture::ReadBytes(doorDir_ + "/DOLK.LOG"); }
   std::string CapturePath() const { return t_.root + "/screen.bin"; }

@@ -4,7 +4,14 @@
 // ENiGMA½ on standard input and output and ENiGMA½'s connect-back socket.
 // Each shows the first page, answers keys, and ends by EXIT and by the
 // caller hanging up, with nothing written into the board's files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -206,6 +213,69 @@ TEST(HostSessionsTest, ACookedTerminalIsMadeRaw) {
   EXPECT_NE(s.CallerBytes().substr(before, 1), "i") << "no echo";
   s.HangUp();
   EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// Whether the bytes stand anywhere in the process's readable memory; an
+// empty answer when its memory cannot be read at all (a process that is not
+// dumpable, to anyone but a privileged reader).
+std::optional<bool> InMemory(pid_t pid, const std::string& bytes) {
+  const int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return std::nullopt;
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  bool found = false;
+  while (!found && std::getline(maps, line)) {
+    unsigned long from = 0, to = 0;
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[0] != 'r') continue;
+    // The sanitizers' shadow memory is terabytes of nothing: regions past
+    // 256 MB are no heap or stack of the door's.
+    if (to - from > (256ul << 20)) continue;
+    // A megabyte at a time, each piece overlapping the one before by the
+    // length of what is looked for.
+    std::string piece;
+    for (unsigned long at = from; at < to && !found;) {
+      const std::size_t n = std::min<unsigned long>(1ul << 20, to - at);
+      std::string chunk(n, '\0');
+      const ssize_t got = pread(mem, chunk.data(), n, static_cast<off_t>(at));
+      if (got <= 0) break;
+      piece = piece.substr(piece.size() > bytes.size() ? piece.size() - bytes.size() : 0) +
+              chunk.substr(0, static_cast<std::size_t>(got));
+      found = piece.find(bytes) != std::string::npos;
+      at += static_cast<unsigned long>(got);
+    }
+  }
+  close(mem);
+  return found;
+}
+
+// The caller's password from DOOR.SYS, short (kept inside a string object)
+// or long, is nowhere in the door's memory once the drop file is read.
+TEST(HostSessionsTest, TheCallersPasswordIsNotKeptInMemory) {
+  for (const std::string password : {"Pw0rd9XyZq", "AMuchLongerPassw0rdOf30Chars!"}) {
+    SCOPED_TRACE(password);
+    HostOptions o;
+    o.dropFiles = {{"synchronet-3.22a/dos/DOOR.SYS", "DOOR.SYS"}};
+    o.dropDir = "node1";
+    o.attach = Attach::kStdioPty;
+    o.args = {"-D", "{DROPDIR}DOOR.SYS"};
+    HostSession s(o);
+    ASSERT_TRUE(s.Made());
+    std::string doorSys = fixture::ReadBytes(s.DropDir() + "DOOR.SYS");
+    const std::size_t at = doorSys.find("SECRET");
+    ASSERT_NE(at, std::string::npos);
+    doorSys.replace(at, 6, password);
+    fixture::WriteBytes(s.DropDir() + "DOOR.SYS", doorSys);
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.CallerShows("[EXIT]")) << s.Caller().Text();
+    // Its tail: a string that is moved or cleared may lose only its first byte.
+    const std::optional<bool> found = InMemory(s.Pid(), password.substr(1));
+    if (found) {
+      EXPECT_FALSE(*found) << "the password is in the door's memory";
+    }
+    s.HangUp();
+    EXPECT_EQ(s.WaitExit(), 0);
+  }
 }
 
 // The sysop tries the door with -L in a terminal of their own: no drop file,

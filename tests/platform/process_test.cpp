@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/process.h"
 #include "tests/support/record_args_log.h"
 
@@ -188,6 +190,19 @@ TEST_F(ProcessTest, TheDoorsEndOrAHangUpEndsTheWholeProgram) {
     EXPECT_FALSE(Alive(sleeper)) << "what the program started is left running";
   }
   sigaction(SIGTERM, &old, nullptr);
+}
+
+// The door keeps its memory private: not dumpable while it runs, so no core
+// file carries a drop file's password.
+TEST_F(ProcessTest, KeepMemoryPrivateMakesTheProcessNotDumpable) {
+  pid_t child = fork();
+  if (child == 0) {
+    host::KeepMemoryPrivate();
+    _exit(prctl(PR_GET_DUMPABLE) == 0 ? 0 : 1);
+  }
+  int st = 0;
+  ASSERT_EQ(waitpid(child, &st, 0), child);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
 }
 
 // A program that ends by itself is its own end, with the watch in place.
