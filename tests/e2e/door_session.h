@@ -89,6 +89,8 @@ struct SessionOptions {
   int socketBuffer = 0;              // > 0: both ends of a socket link buffer this little (TCP:
                                      //   the caller's receive buffer only)
   std::vector<std::string> env;      // more of the board's environment ("FOSSIL_STALL_SECONDS=3")
+  int pendingSignal = 0;             // > 0: the door starts with this signal blocked and pending,
+                                     //   as one sent before its handlers were in place
 };
 
 using Clock = std::chrono::steady_clock;
@@ -399,6 +401,13 @@ class DoorSession {
       dup2(localSlave, 2);
       if (socketLink) dup2(callerChild, 3);  // dup2 leaves the copy open across exec
       if (chdir(t_.node.c_str()) != 0) _exit(97);
+      if (opt_.pendingSignal > 0) {
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, opt_.pendingSignal);
+        sigprocmask(SIG_BLOCK, &one, nullptr);
+        kill(getpid(), opt_.pendingSignal);
+      }
       execve(program.c_str(), argv, envp.data());
       _exit(98);
     }

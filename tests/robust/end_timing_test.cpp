@@ -80,4 +80,27 @@ TEST(EndTimingTest, EndsAtRandomMomentsAlwaysRunTheExitPath) {
   }
 }
 
+// A signal that came before the door's handlers existed: a board that
+// blocks the end signals while it starts the door hands them over pending,
+// and the door takes each as soon as its handlers are in, through its exit
+// path, never by the default action.
+TEST(EndTimingTest, ASignalPendingAtTheStartEndsThroughTheExitPath) {
+  if (!e2e::HaveBinary("vok_user")) GTEST_SKIP() << "the door (vok_user) is not built";
+  struct End { int sig; const char* logLine; } ends[] = {
+      {SIGTERM, "Terminated by signal SIGTERM."}, {SIGINT, "Terminated by signal SIGINT."}, {SIGHUP, "Carrier lost."}};
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.logLine);
+    e2e::SessionOptions o;
+    o.link = e2e::Link::kSocket;
+    o.board = "users.bbs=Ann Lee;Annie;Oslo;12;345;100\n";
+    o.config = {"", "100", "N", "7", "-= pRIVATE =-", "0"};
+    o.pendingSignal = end.sig;
+    DoorSession s(o);
+    ASSERT_TRUE(s.Made());
+    EXPECT_EQ(s.WaitExit(10000), 0);
+    EXPECT_NE(s.Log().find(std::string(end.logLine) + "\r\n"), std::string::npos) << s.Log();
+    EXPECT_FALSE(fs::exists(s.Board() + "/UserDoes.1"));
+  }
+}
+
 }  // namespace
