@@ -121,7 +121,9 @@ void InstallSessionAdapter() {
   DoorStartInfo.SessionSearchNote = "No door32.sys, door.sys or dorinfo1.def there either (-D names a drop file).";
 }
 
-std::string FindStartDropFile(int node) {
+std::string FindStartDropFile(int node) { return FindDropFileIn(KitDirs.StartDir.view(), node); }
+
+std::string FindDropFileIn(std::string_view dir, int node) {
   std::vector<std::string> names = {"door32.sys", "door.sys", "dorinfo1.def"};
   if (node > 1 && node <= 255) {
     names.push_back(DorInfoHexName(static_cast<std::uint8_t>(node)));
@@ -129,7 +131,7 @@ std::string FindStartDropFile(int node) {
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i].empty()) continue;
-    std::string path = PathOrHalt(KitDirs.StartDir, names[i]).str();
+    std::string path = PathOrHalt(dir, names[i]).str();
     if (FileSize(path) < 0) continue;
     path = OnDisk(path);
     // Matched in any case, node 11's DORINFOa.DEF may be node 10's DORINFOA.DEF.
@@ -207,6 +209,13 @@ bool FindAdapterSession() {
   DropFileKind kind = DropFileKind::kUnknown;
   if (!o.DropFile.empty()) {
     path = FullPath(o.DropFile).str();
+    // A directory (a board's node or temporary directory): its drop file,
+    // found as in the start directory.
+    if (FileSize(path) < 0 && host::CurrentFiles().Exists(path, 0x10)) {
+      const std::string dir = path;
+      path = FindDropFileIn(AddDirSeparator(dir).view(), o.Node);
+      if (path.empty()) DropFileFailure("No door32.sys, door.sys or dorinfo1.def in " + dir + " (named by -D).");
+    }
     if (FileSize(path) < 0) DropFileFailure("Drop file " + path + " not found.");
     path = OnDisk(path);
     kind = DropFileKindFromName(path);

@@ -6,7 +6,8 @@
 // is left to the kit as it always was.
 //
 // Finding the session:
-//   - a drop file named on the command line: its kind from its name, else
+//   - a drop file named on the command line (or the directory holding it,
+//     searched as the start directory is): its kind from its name, else
 //     from its content; an EXITINFO.BBS is a Remote Access session only
 //     where CONFIG.RA is found and the file has the 2363 bytes of Remote
 //     Access 2.x (another board's EXITINFO.BBS has another layout);
@@ -73,6 +74,8 @@ bool ConnectTargetValid(std::string_view target);
 // The drop file of the start directory, found as the description above
 // says; empty when there is none.
 std::string FindStartDropFile(int node);
+// The same in another directory (dir ends in a separator): -D naming one.
+std::string FindDropFileIn(std::string_view dir, int node);
 
 // The connection the caller is on, from the command line and the drop file
 // (session may be null: a Remote Access session, where only the command

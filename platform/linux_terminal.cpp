@@ -146,7 +146,8 @@ class TerminalScreen final : public Screen {
   }
 
   // The row (1-based) below which the shell's prompt may follow: the last
-  // shown row with anything on it, the notice's row on a small terminal.
+  // shown row with anything on it, the notice's row on a small terminal
+  // (the notice itself erased: it says nothing once the door is gone).
   int LastUsedRow() const {
     if (TooSmall()) return ShownRows() + 1;
     for (int row = ShownRows(); row > 0; --row)
@@ -156,6 +157,9 @@ class TerminalScreen final : public Screen {
       }
     return 1;
   }
+
+  // A notice of the size needed stands on the terminal's last row.
+  bool NoticeShown() const { return TooSmall() && frameValid_; }
 
   int TerminalRows() const { return termRows_; }
   int TerminalCols() const { return termCols_; }
@@ -528,6 +532,7 @@ void DetachLocalTerminal() {
     std::string below = "\x1b[";
     AppendNumber(below, terminalScreen.LastUsedRow());
     below += ";1H";
+    if (terminalScreen.NoticeShown()) below += "\x1b[0m\x1b[2K";  // the size notice goes with the door
     WriteAll(terminal.outFd, below.data(), below.size());
   }
   RestoreTerminalMode();

@@ -308,6 +308,11 @@ TEST_F(SessionAdapterTest, DropFilesNamedOnTheCommandLine) {
       {"by name, any case", t.root + "/drop/DOOR32.SYS", true, DropFileKind::kDoor32Sys, 3},
       {"relative to the start directory", "../drop/door32.sys", true, DropFileKind::kDoor32Sys, 3},
       {"by content", t.root + "/drop/session.def", true, DropFileKind::kDorInfo, 1},
+      // A board's node directory (Mystic's %P): its drop file as in the
+      // start directory.
+      {"the directory", t.root + "/drop", true, DropFileKind::kDoor32Sys, 3},
+      {"the directory with a separator", t.root + "/drop/", true, DropFileKind::kDoor32Sys, 3},
+      {"a directory without one", t.root + "/node", std::nullopt, DropFileKind::kUnknown, 1},
       {"missing", t.root + "/drop/DOOR.SYS", std::nullopt, DropFileKind::kUnknown, 1},
   };
   for (const Case& c : cases) {

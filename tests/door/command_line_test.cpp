@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +40,10 @@ TEST(CommandLineTest, AnswersAndMistakes) {
       {"no options start the door", {}, true, 0, "", ""},
       {"--help", {"--help"}, false, 0, "Usage: vok_user", ""},
       {"--version", {"--version"}, false, 0, "vok_user 0.5", ""},
+      {"-h", {"-h"}, false, 0, "Usage: vok_user", ""},
+      {"-?", {"-?"}, false, 0, "Usage: vok_user", ""},
+      {"-V", {"-V"}, false, 0, "vok_user 0.5", ""},
+      {"-? after a mistake still helps", {"-Z", "-?"}, false, 0, "Usage: vok_user", ""},
       {"an unknown long option", {"--frobnicate"}, false, 2, "", "--frobnicate"},
       {"an unknown short option", {"-Z"}, false, 2, "", "Usage: vok_user"},
       {"help wins over later words", {"--help", "extra"}, false, 0, "Usage:", ""},
@@ -115,6 +121,68 @@ TEST(CommandLineTest, UsersNamesTheUserBase) {
   EXPECT_NE(Read({"--help"}).out.find("--users PATH"), std::string::npos);
   Read({});
   EXPECT_EQ(DoorOptions.Users, "");
+}
+
+// Every option the usage shows is in the manual page's synopsis and options
+// and in the README's synopsis and table of options: the three say the same.
+TEST(CommandLineTest, TheManualAndTheReadmeNameEveryOptionOfTheUsage) {
+  std::ostringstream usage;
+  WriteUsage(usage);
+  // The options are the words of the usage's option lines that begin with
+  // "-": every line up to the first empty one after the options.
+  std::vector<std::vector<std::string>> options;  // each line's forms ("-D", "--dropfile")
+  std::istringstream lines(usage.str());
+  std::string line;
+  bool inOptions = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  -", 0) == 0) inOptions = true;
+    else if (inOptions && line.empty()) break;
+    if (!inOptions || line.rfind("  -", 0) != 0) continue;
+    std::istringstream words(line);
+    std::string w;
+    options.emplace_back();
+    while (words >> w && w[0] == '-') {
+      if (w.back() == ',') w.pop_back();
+      options.back().push_back(w);
+    }
+  }
+  ASSERT_GE(options.size(), 10u) << usage.str();
+  auto read = [](const std::string& name) {
+    std::ifstream in(std::string(DOLK_SOURCE_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // The manual page with its escapes of "-" taken out, and its sections.
+  std::string man = read("docs/vok_user.1");
+  for (std::size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+  auto section = [](const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t a = text.find(from), b = text.find(to, a == std::string::npos ? 0 : a);
+    return a == std::string::npos ? std::string() : text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+  };
+  const std::string synopsis = section(man, ".SH SYNOPSIS", ".SH DESCRIPTION");
+  const std::string manOptions = section(man, ".SH OPTIONS", ".SH HOW");
+  const std::string readme = section(read("README.md"), "### The command line", "\n### ");
+  ASSERT_FALSE(synopsis.empty());
+  ASSERT_FALSE(manOptions.empty());
+  ASSERT_FALSE(readme.empty());
+  // In the README a table row names an option as `-D`, `--dropfile PATH`.
+  const std::string readmeTable = readme.substr(readme.find("| Option |"));
+  const std::string readmeSynopsis = readme.substr(0, readme.find("| Option |"));
+  for (const std::vector<std::string>& forms : options) {
+    SCOPED_TRACE(forms.front());
+    // A synopsis names an option by one of its forms; the descriptions by
+    // all of them.
+    auto anyIn = [&](const std::string& text) {
+      for (const std::string& f : forms)
+        if (text.find(f) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(anyIn(synopsis)) << "the manual's synopsis";
+    EXPECT_TRUE(anyIn(readmeSynopsis)) << "the README's synopsis";
+    for (const std::string& f : forms) {
+      EXPECT_NE(manOptions.find(f), std::string::npos) << f << ": the manual's options";
+      EXPECT_NE(readmeTable.find("`" + f), std::string::npos) << f << ": the README's table";
+    }
+  }
 }
 
 }  // namespace

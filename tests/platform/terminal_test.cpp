@@ -326,6 +326,36 @@ TEST_F(TerminalTest, EverySizeShowsTheRowsThatFitAndNoRowRunsIntoAnother) {
     vterm_free(vt);
   }
 }
+
+// At the end the notice of a small terminal goes: the shell's prompt comes
+// on the notice's row, which says nothing once the door is gone.
+TEST_F(TerminalTest, TheSizeNoticeIsErasedAtTheEnd) {
+  winsize ws{};
+  ws.ws_row = 24;
+  ws.ws_col = 80;
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  ASSERT_TRUE(host::AttachLocalTerminal(slave_, slave_));
+  Cells c = BlankCells();
+  Put(c, 0, 1, "second", 0x07);
+  host::CurrentScreen().Present(c.data(), 1, 1);
+  host::DetachLocalTerminal();
+  std::string out = Drawn();
+  VTerm* vt = vterm_new(24, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* vs = vterm_obtain_screen(vt);
+  vterm_screen_reset(vs, 1);
+  vterm_input_write(vt, out.data(), out.size());
+  std::string shown;
+  for (int row = 0; row < 24; ++row)
+    for (int col = 0; col < 80; ++col) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(vs, VTermPos{row, col}, &cell);
+      shown += cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
+    }
+  EXPECT_NE(shown.find("second"), std::string::npos);
+  EXPECT_EQ(shown.find("needs 80x25"), std::string::npos) << shown;
+  vterm_free(vt);
+}
 #endif
 
 TEST_F(TerminalTest, DecodesTerminalKeysIntoPcKeys) {
