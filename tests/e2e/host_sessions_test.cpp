@@ -23,8 +23,8 @@ namespace {
 
 // The README's door entries, exactly as a sysop types them; the tests run
 // them with the board's codes filled in.
-constexpr const char* kSynchronetEntry = "/opt/doors/vok_user/vok_user -D %f";
-constexpr const char* kMysticEntry = "/opt/doors/vok_user/vok_user -D %Pdoor32.sys";
+constexpr const char* kSynchronetEntry = "./vok_user -D %f";
+constexpr const char* kMysticEntry = "/opt/doors/vok_user/vok_user -D %P";
 constexpr const char* kEnigmaStdioArgs = "args: [ \"-D\", \"{dropFilePath}\" ]";
 constexpr const char* kEnigmaSocketArgs = "args: [ \"-D\", \"{dropFilePath}\", \"--connect\", \"127.0.0.1:{srvPort}\" ]";
 
