@@ -67,6 +67,16 @@ bool BoardTakesOutTelnet(const DropSession* s) {
   return host::GetEnv("SBBSCTRL").has_value() || host::GetEnv("SBBSNODE").has_value();
 }
 
+// The log's tag for the board in place of "RA": its kind, as far as the
+// drop file and the environment tell it.
+std::string LogTag(const DropSession& s) {
+  const std::string_view board = s.boardName.view();
+  if (BoardTakesOutTelnet(&s)) return "SBBS";
+  if (board.starts_with("Mystic")) return "MYST";
+  if (board.find("ENiGMA") != std::string_view::npos) return "ENIG";
+  return "BBS";
+}
+
 host::LinkSetting Descriptor(int fd, const DropSession* s) {
   host::LinkSetting link;
   link.kind = host::LinkKind::kDescriptor;
@@ -255,6 +265,7 @@ bool FindAdapterSession() {
   }
   FillSessionImages(s);
   SessionAdapter.Session = s;
+  KitLog.BoardTag = LogTag(s);
   if (s.baud != 0) host::SetDefaultPortSetting(CallerLink(&s, o));
   return true;
 }

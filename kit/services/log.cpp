@@ -9,6 +9,7 @@
 #include "kit/services/date_format.h"
 #include "kit/services/ra_config.h"
 #include "platform/host.h"
+#include "util/cp437.h"
 #include "util/text.h"
 
 LogState KitLog;
@@ -34,12 +35,18 @@ void WriteLog(std::string_view text) {
   if (ConfigRa.LogStyle() == 0) {
     line += std::string(FormatDate(DateString(), 4).substr(0, 6)) + " ";
     line += std::string(TimeString(true).view()) + " ";
-    line += "RA" + std::string(PadLeftWith(NumToStr(Session.NodeNumber), 2, '0').view()) + " ";
+    const std::string tag = KitLog.BoardTag.empty() ? std::string("RA") : KitLog.BoardTag;
+    line += tag + std::string(PadLeftWith(NumToStr(Session.NodeNumber), 2, '0').view()) + " ";
   } else {
     line += std::string(TimeString(true).view()) + "  ";
   }
-  line += text;
-  line += "\r\n";
+  if (KitLog.BoardTag.empty()) {
+    line += text;
+    line += "\r\n";
+  } else {
+    line = Cp437TextToUtf8(line + std::string(text));
+    line += "\n";
+  }
 
   // Appending with creation when missing; an existing log is never truncated.
   host::FileHandle f;

@@ -6,6 +6,11 @@
 
 struct LogState {
   std::string Path;  // the log named on the command line, any length; empty for none
+  // Another board's session, whose log no Remote Access board reads: the
+  // line keeps its layout, with this tag for "RA" (the board's kind), in
+  // UTF-8 with LF line ends so that tail and less show it right. Empty:
+  // the Remote Access line, in CP437 with CR LF.
+  std::string BoardTag;
 };
 
 extern LogState KitLog;

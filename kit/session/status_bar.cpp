@@ -35,7 +35,12 @@ using Line = PString<80>;  // every intermediate result of a line is cut to 80
 Line Cut(std::string_view s, std::size_t w) { return Line(s.substr(0, w)); }
 Line Pad(std::string_view s, int w) { return Line(PadRight(s, w)); }
 String Num(std::int32_t v) { return NumToStr(v); }
-String Date(std::string_view d) { return FormatDate(d, 4); }
+// A date in the bar's style. Another board's drop file may give no date at
+// all: that shows as blank, not as an invalid date.
+String Date(std::string_view d) {
+  if (Session.AdapterSession && Trim(d).empty()) return String(std::string(9, ' '));
+  return FormatDate(d, 4);
+}
 // The call's speed: the drop file's when the image could not hold it.
 std::int32_t Speed() {
   if (DropFiles.ConnectSpeed > 0 && DropFiles.ConnectSpeed <= 0x7FFFFFFFu)
@@ -43,8 +48,16 @@ std::int32_t Speed() {
   return ExitInfo.BaudRate();
 }
 
-void Page1(Line& l1, Line& l2) {
-  const auto u = ExitInfo.User();
+// The caller, where from and at what speed. Another board's session says
+// only what its drop file gave: no " of " without a place, and "local" for
+// a session without a line (the sysop trying the door with -L).
+Line CallerLine(const UserView& u) {
+  if (Session.AdapterSession) {
+    Line s(u.Name());
+    if (!Trim(u.Location()).empty()) s += Line(" of ") + u.Location();
+    if (Session.LocalMode) return s + " (local)";
+    return s + " at " + Num(Speed()) + " bps";
+  }
   Line s = Line(u.Name()) + " of " + u.Location() + " at " + Num(Speed());
   if (ExitInfo.ErrorFree()) {
     PString<15> suffix = ModemRa.ConnectSuffix();
@@ -52,6 +65,12 @@ void Page1(Line& l1, Line& l2) {
     s += suffix;
   }
   s += " bps";
+  return s;
+}
+
+void Page1(Line& l1, Line& l2) {
+  const auto u = ExitInfo.User();
+  Line s = CallerLine(u);
   if (ExitInfo.Emsi()) s = Pad(Cut(s, 50), 51) + "[EMSI]";
   s = Pad(Cut(s, 57), 58) + "[PAGE " + (SysopAvailable() ? "ON" : "OFF") + "]";
   l1 = Pad(s, 69) + "[Line:" + PadLeft(Num(Session.NodeNumber), 2) + "]";

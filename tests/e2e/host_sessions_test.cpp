@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/host_session.h"
+#include "util/cp437.h"
 
 namespace e2e {
 namespace {
@@ -134,7 +135,10 @@ std::vector<Host> Hosts() {
   return hosts;
 }
 
-const std::string kLogLine = "  [\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]  ";
+// The door's banner line, as another board's DOLK.LOG holds it: in UTF-8,
+// ended by LF, tagged with the board's kind.
+const std::string kLogLine =
+    Cp437TextToUtf8("  [\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]  ") + "\n";
 
 // The door is up: its first page with the bar, the users of the list.
 bool Up(HostSession& s) {
@@ -162,6 +166,8 @@ void ExpectNothingOfTheBoardsTouched(HostSession& s) {
   EXPECT_EQ(s.HostChanges(), "");
   const std::string log = s.DoorLog();
   EXPECT_NE(log.find(kLogLine), std::string::npos) << log;
+  EXPECT_EQ(log.find("\r"), std::string::npos) << "CR LF line ends";
+  EXPECT_EQ(log.find(" RA"), std::string::npos) << "the Remote Access tag";
   EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
 }
 

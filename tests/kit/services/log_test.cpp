@@ -36,11 +36,15 @@ class LogTest : public ::testing::Test {
 };
 
 TEST_F(LogTest, LineLayouts) {
-  struct Case { const char* name; int node; int style; const char* line; } cases[] = {
-      {"full", 1, 0, "> 07-Mar 13:45:10 RA01 Carrier lost.\r\n"},
-      {"node 12", 12, 0, "> 07-Mar 13:45:10 RA12 Carrier lost.\r\n"},
-      {"node 123", 123, 0, "> 07-Mar 13:45:10 RA123 Carrier lost.\r\n"},
-      {"short style", 3, 1, "> 13:45:10  Carrier lost.\r\n"},
+  struct Case { const char* name; int node; int style; const char* tag; const char* text; const char* line; } cases[] = {
+      {"full", 1, 0, "", "Carrier lost.", "> 07-Mar 13:45:10 RA01 Carrier lost.\r\n"},
+      {"node 12", 12, 0, "", "Carrier lost.", "> 07-Mar 13:45:10 RA12 Carrier lost.\r\n"},
+      {"node 123", 123, 0, "", "Carrier lost.", "> 07-Mar 13:45:10 RA123 Carrier lost.\r\n"},
+      {"short style", 3, 1, "", "Carrier lost.", "> 13:45:10  Carrier lost.\r\n"},
+      {"CP437 for a Remote Access board", 1, 0, "", "[V\xadK]", "> 07-Mar 13:45:10 RA01 [V\xadK]\r\n"},
+      // Another board's log, which no Remote Access board reads: its kind
+      // for the tag, UTF-8 and LF.
+      {"another board", 2, 0, "SBBS", "[V\xadK]", "> 07-Mar 13:45:10 SBBS02 [V\xc2\xa1K]\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,7 +52,8 @@ TEST_F(LogTest, LineLayouts) {
     ConfigRa.SetLogFileName(path);
     ConfigRa.SetLogStyle(static_cast<std::uint8_t>(c.style));
     Session.NodeNumber = static_cast<std::uint8_t>(c.node);
-    WriteLog("Carrier lost.");
+    KitLog.BoardTag = c.tag;
+    WriteLog(c.text);
     EXPECT_EQ(ReadBytes(path), c.line);
   }
 }

@@ -176,6 +176,27 @@ TEST_F(StatusBarTest, AnAdaptersSessionShowsWhatTheDropFileGave) {
              Cols({{1, "Node     : 2"}, {30, "System : Another Fine ENiGMA\xab BBS"}}));
 }
 
+// The sysop trying another board's session locally (-L): no place, no line,
+// and the dates the drop file did not give blank rather than invalid.
+TEST_F(StatusBarTest, AnAdaptersLocalSessionShowsNoEmptyPlaceSpeedOrInvalidDates) {
+  Session.AdapterSession = true;
+  Session.LocalMode = true;
+  ExitInfo.SetBaudRate(0);
+  auto u = ExitInfo.User();
+  u.SetName("Sysop");
+  u.SetLocation("");
+  ExpectPage(1, Cols({{1, "Sysop (local)"}, {59, "[PAGE OFF]"}, {70, "[Line: 2]"}}),
+             Cols({{1, "Security: 100   Time: 45 mins "}, {70, "[F9]=Help"}}));
+  ShowStatusBar(12);
+  EXPECT_EQ(screen::RowText(24).find("Invalid"), std::string::npos) << screen::RowText(24);
+  EXPECT_EQ(screen::RowText(25).find("Invalid"), std::string::npos) << screen::RowText(25);
+  // A date the drop file gave shows as ever.
+  u.SetBirthDate("11-03-75");
+  ShowStatusBar(11);
+  ShowStatusBar(12);
+  EXPECT_NE(screen::RowText(25).find("Birthdate : 03-Nov-75"), std::string::npos) << screen::RowText(25);
+}
+
 TEST_F(StatusBarTest, TheBarTakesRowsTwentyFourAndTwentyFive) {
   console::GotoXY(5, 25);
   ShowStatusBar(1);
