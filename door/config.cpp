@@ -9,6 +9,7 @@
 #include "kit/core/kit_dirs.h"
 #include "kit/core/kit_files.h"
 #include "kit/core/runtime.h"
+#include "kit/session/start_failure.h"
 #include "util/number_parse.h"
 #include "util/text.h"
 
@@ -31,6 +32,10 @@ struct ConfigReader {
   KitFile* file = nullptr;                // more bytes after text; nullptr: none
   std::size_t pos = 0;                    // the next byte of text
   std::array<char, 512> block{};          // the file's bytes at hand
+  int line = 1;                           // the line the next byte is on
+  // Told of a number line that holds no number, before the run-time error:
+  // the line, what stands there, what the line holds.
+  void (*badNumber)(int line, std::string_view token, std::string_view what) = nullptr;
 
   // Brings the next byte to text[pos]; false at the end of the bytes.
   bool Fill() {
@@ -51,8 +56,10 @@ struct ConfigReader {
   // Skips the rest of the line and its line end.
   void SkipLine() {
     while (!AtEnd() && text[pos] != '\r' && text[pos] != '\n') ++pos;
-    if (!AtEnd() && text[pos] == '\r') ++pos;
-    if (!AtEnd() && text[pos] == '\n') ++pos;
+    bool ended = false;
+    if (!AtEnd() && text[pos] == '\r') ++pos, ended = true;
+    if (!AtEnd() && text[pos] == '\n') ++pos, ended = true;
+    if (ended) ++line;
   }
 
   // The whole line (cut to 255 characters); empty at the end of the file.
@@ -75,9 +82,14 @@ struct ConfigReader {
 
   // A number: blanks and line ends before it are skipped, it ends at the
   // next byte of code 32 or below, and the rest of its line is skipped.
-  // False when the file ends before any character of it.
-  bool Number(std::int32_t& value) {
-    while (!AtEnd() && static_cast<std::uint8_t>(text[pos]) <= 32) ++pos;
+  // False when the file ends before any character of it. what says what the
+  // line holds, for the message of a line that holds no number.
+  bool Number(std::int32_t& value, std::string_view what) {
+    while (!AtEnd() && static_cast<std::uint8_t>(text[pos]) <= 32) {
+      // A line end: CR LF (counted at its LF), or a lone CR or LF.
+      const char c = text[pos++];
+      if (c == '\n' || (c == '\r' && (AtEnd() || text[pos] != '\n'))) ++line;
+    }
     if (AtEnd()) return false;
     // Leading zeros of a decimal number are dropped as they come, so that
     // any number fits the token; a longer token is no number.
@@ -90,7 +102,10 @@ struct ConfigReader {
       else if (token.size() < kMaxToken) token += c;
       else tooLong = true;
     }
-    if (tooLong || !ParseNumber(token, value)) RunError(106);
+    if (tooLong || !ParseNumber(token, value)) {
+      if (badNumber) badNumber(line, token, what);
+      RunError(106);
+    }
     SkipLine();
     return true;
   }
@@ -130,16 +145,30 @@ void ReadLines(ConfigReader& r) {
   DoorConfig.BbsPath = r.Line();
   // Without its level line the private fields stay hidden from everyone; a
   // level written as 0 shows them to everyone, as it says.
-  DoorConfig.PrivateLevel = r.Number(n) ? n : kNoPrivateLevel;
+  DoorConfig.PrivateLevel =
+      r.Number(n, "the security level that sees the private fields, a whole number such as 100") ? n : kNoPrivateLevel;
   DoorConfig.UseHandles = r.FirstChar();
   n = 0;
-  r.Number(n);
+  r.Number(n, "the colour of the list rows, a number from 0 to 15");
   DoorConfig.ListColour = static_cast<std::int16_t>(n);
   DoorConfig.HiddenText = r.Line();
   n = 0;
-  r.Number(n);
+  r.Number(n, "the list style: 0, 1 or 2");
   DoorConfig.ListStyle = static_cast<std::int16_t>(n);
   DoorConfig.UserBase = r.Line();
+}
+
+// Which line of which file to change and what it must hold, before the
+// run-time error's own line: on the screens (or standard error) and in the
+// log. The sysop's text is shown as text: a "`" in it starts no colour code.
+void ShowBadNumber(int line, std::string_view token, std::string_view what) {
+  std::string shown(token);
+  for (char& c : shown)
+    if (c == '`') c = '\'';
+  const std::string n = std::to_string(line);
+  ShowStartFailure("VOK_USER.CFG, line " + n + ": \"" + shown + "\" is no number.",
+                   "   Line " + n + " holds " + std::string(what) + ": change it in " +
+                       std::string(KitDirs.ProgramDir.view()) + "VOK_USER.CFG.");
 }
 
 }  // namespace
@@ -156,6 +185,7 @@ void ReadConfig() {
   // Read as far as line 7 ends, a block at a time; nothing after it is read.
   ConfigReader r;
   r.file = &f;
+  r.badNumber = ShowBadNumber;
   try {
     ReadLines(r);
   } catch (const RunTimeErrorExit&) {

@@ -77,12 +77,25 @@ TEST_F(ConfigTest, LongLinesCutAndTheLinesAfterThemRead) {
   EXPECT_THROW(ReadConfig(), RunTimeErrorExit);
 }
 
-TEST_F(ConfigTest, NotANumberIsRunTimeError106) {
-  for (const char* text : {"d\r\nabc\r\nN\r\n", "d\r\n1\r\nN\r\n7x\r\n", "d\r\n99999999999\r\n",
-                           "d\r\n$\r\n", "d\r\n-\r\n"}) {
-    SCOPED_TRACE(text);
-    WriteFile("VOK_USER.CFG", text);
+// A number line that holds no number: run-time error 106, after a line that
+// names the file, the line and what the line holds.
+TEST_F(ConfigTest, NotANumberIsRunTimeError106WithWhatToChange) {
+  struct Case { const char* text; const char* said; } cases[] = {
+      {"d\r\nabc\r\nN\r\n", "VOK_USER.CFG, line 2: \"abc\" is no number. Line 2 holds the security level"},
+      {"d\r\n1\r\nN\r\n7x\r\n", "VOK_USER.CFG, line 4: \"7x\" is no number. Line 4 holds the colour of the list rows"},
+      {"d\n1\nN\n7\nx\nfast\n", "VOK_USER.CFG, line 6: \"fast\" is no number. Line 6 holds the list style"},
+      {"d\r\n99999999999\r\n", "line 2: \"99999999999\" is no number."},
+      {"d\r\n\r\n\r\n$\r\n", "line 4: \"$\" is no number."},  // blank lines before it are skipped
+      {"d\r\n`F14:x\r\n", "line 2: \"'F14:x\" is no number."},  // shown as text, not as a colour code
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteFile("VOK_USER.CFG", c.text);
+    std::filesystem::remove(dir + "/ra.log");
     EXPECT_RUN_ERROR(ReadConfig(), 106);
+    const std::string log = ReadFile("ra.log");
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    EXPECT_NE(log.find("VOK_USER.CFG."), std::string::npos) << "the file to change: " << log;
   }
 }
 
