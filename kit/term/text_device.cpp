@@ -126,15 +126,20 @@ bool TakeStopKey() {
   return true;
 }
 
-// Whether b goes to the local AVATAR interpreter: only where the caller's
-// terminal takes AVATAR does ^L, ^V or ^Y start a command; for an ANSI caller
-// they are the glyphs a PC draws for them, and a plain terminal knows the form
-// feed (^L) alone. A sequence begun takes its bytes to its end.
+// Whether b goes to the local AVATAR interpreter: ^V and ^Y begin a sequence
+// for every caller, ^L for an AVATAR or plain one (an ANSI caller's ^L is
+// the glyph a PC draws for it). A sequence begun takes its bytes to its end.
 bool StartsAvatarCommand(std::uint8_t b) {
   if (!LocalAvatar.AvatarSequence.empty()) return true;
-  if (Terminal.AvatarMode) return b == 0x0C || b == 0x16 || b == 0x19;
-  return !Terminal.AnsiMode && b == 0x0C;
+  if (b == 0x16 || b == 0x19) return true;
+  return b == 0x0C && (Terminal.AvatarMode || !Terminal.AnsiMode);
 }
+
+// Whether a sequence begun by b acts: only where the caller's terminal takes
+// AVATAR does ^V or ^Y command; elsewhere the sequence reaches the caller as
+// it was and the sysop sees the PC's glyphs for it, as the caller does. A
+// plain terminal knows the form feed.
+bool AvatarActs(std::uint8_t b) { return Terminal.AvatarMode || b == 0x0C; }
 
 // One byte that expands to itself, without building a string.
 void EmitByte(char c) {
@@ -231,13 +236,14 @@ void DeviceWriteBuffer(std::string_view piece) {
       Emit(ExpandChar(b));
       continue;
     }
-    String t = AvatarStage(ub);
+    const AvatarOutput t = AvatarStage(ub, AvatarActs(ub));
     String u;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      if (t.byte(i) < 0x20) FlushCallerRun();
-      u += ExpandChar(t[i]);
+    for (std::size_t i = 0; i < t.expand.size(); ++i) {
+      if (t.expand.byte(i) < 0x20) FlushCallerRun();
+      u += ExpandChar(t.expand[i]);
     }
     Emit(u);
+    Emit(t.asIs);
   }
   FlushCallerRun();
 }
