@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,10 +181,11 @@ TEST_F(PacingTest, AKeysBarMoveGoesOutBeforeAnyFurtherFrame) {
     EXPECT_EQ(Browse(), -2);
     ASSERT_GT(keyAt, 0u);
     ASSERT_EQ(link.total, link.sent.size());
-    // The moved bar: BACK selected, its own colour after it, then the rest.
+    // The moved bar: BACK selected, its own colour after it, then the rest
+    // (below 19200 baud only NEXT, the other entry that changes).
     const std::size_t backAt = link.sent.find(" [BACK]\x1b[", keyAt);
     ASSERT_NE(backAt, std::string::npos) << "the bar moved";
-    const std::string barEnd = " [END] [TOP] [VIEW NFO] [SEARCH] [EXIT]";
+    const std::string barEnd = c.baud < 19200 ? "[NEXT]" : " [END] [TOP] [VIEW NFO] [SEARCH] [EXIT]";
     const std::size_t barAt = link.sent.find(barEnd, backAt);
     ASSERT_NE(barAt, std::string::npos);
     const std::size_t moved = barAt + barEnd.size();
@@ -313,13 +314,18 @@ class AnimationTable : public PacingTest {
     return seen;
   }
   // Runs the door at the bar until the tick, then calls then.
-  void At(std::uint32_t tick, std::function<void()> then) {
-    auto check = std::make_shared<std::function<void()>>();
-    *check = [this, tick, then, check] {
-      if (clock.ticks < tick) keyboard.checks.push_front(*check);
+  struct Until {
+    ScriptClock* clock;
+    ScriptKeyboard* keyboard;
+    std::uint32_t tick;
+    std::function<void()> then;
+    void operator()() const {
+      if (clock->ticks < tick) keyboard->checks.push_front(*this);
       else then();
-    };
-    keyboard.checks.push_back(*check);
+    }
+  };
+  void At(std::uint32_t tick, std::function<void()> then) {
+    keyboard.checks.push_back(Until{&clock, &keyboard, tick, std::move(then)});
   }
 };
 
@@ -403,6 +409,69 @@ TEST_F(AnimationTable, EveryFrameInOrderAndOnItsTicksWhereTheLineCarriesThem) {
         EXPECT_EQ(after[0].frame, 0) << "the first frame after a key";
         for (const std::string& e : afterErrors) ADD_FAILURE() << "after the key: " << e;
       }
+}
+
+// Every move of the bar, from every entry to each neighbour: both screens
+// show the bar the whole drawing gives; below 19200 baud only the entries
+// that change are sent, the new one first, at 19200 and above the whole bar.
+TEST_F(PacingTest, EveryBarMoveShowsTheWholeBarAndBelow19200SendsTheChangedEntries) {
+  const std::string kBar = "[NEXT] [BACK] [END] [TOP] [VIEW NFO] [SEARCH] [EXIT]";
+  const char* kEntries[] = {"[NEXT]", " [BACK]", " [END]", " [TOP]", " [VIEW NFO]", " [SEARCH]", " [EXIT]"};
+  for (std::uint32_t baud : {2400u, 14400u, 19200u, 57600u}) {
+    SCOPED_TRACE(std::to_string(baud) + " baud");
+    Fresh();
+    Start(0, baud);
+    // Right round the bar and left round it again: every entry to both
+    // neighbours, with the wraps.
+    std::vector<std::pair<std::size_t, int>> moves;  // where each answer starts, the entry it selects
+    int pos = 1;
+    for (int i = 0; i < 14; ++i) {
+      const bool right = i < 7;
+      keyboard.checks.push_back([&, right] {
+        pos = right ? pos % 7 + 1 : (pos + 5) % 7 + 1;
+        moves.push_back({link.total, pos});
+        if (right) keyboard.Right();
+        else keyboard.Left();
+      });
+      keyboard.checks.push_back([&, right] {
+        SCOPED_TRACE("to entry " + std::to_string(pos));
+        // The local screen: the whole bar, the entry in white.
+        EXPECT_EQ(screen::RowText(21, 14, 65), kBar);
+        // The bar is its entries one after the other.
+        int entryStart = 14;
+        for (int e = 1; e < pos; ++e) entryStart += static_cast<int>(std::strlen(kEntries[e - 1]));
+        for (int x = 14; x <= 65; ++x) {
+          const bool selected = x >= entryStart && x < entryStart + static_cast<int>(std::strlen(kEntries[pos - 1]));
+          EXPECT_EQ(screen::AttrAt(x, 21), selected ? 15 : 8) << "column " << x;
+        }
+      });
+    }
+    keyboard.checks.push_back([] { throw OutOfKeys{}; });
+    EXPECT_EQ(Browse(), -2);
+    ASSERT_EQ(moves.size(), 14u);
+    // The caller's row 21 after all the moves, from the bytes, is the local one.
+    std::string row(80, ' ');
+    std::vector<int> colours(80, 7);
+    for (const CallerGlyph& g : CallerGlyphs(link.sent, link.sends))
+      if (g.y == 21 && g.x >= 1 && g.x <= 80) row[static_cast<std::size_t>(g.x - 1)] = g.ch, colours[static_cast<std::size_t>(g.x - 1)] = g.colour;
+    EXPECT_EQ(row.substr(13, 52), kBar);
+    for (int x = 14; x <= 65; ++x) EXPECT_EQ(colours[static_cast<std::size_t>(x - 1)], screen::AttrAt(x, 21) & 0x0F) << "column " << x;
+    for (std::size_t m = 0; m < moves.size(); ++m) {
+      const std::size_t end = m + 1 < moves.size() ? moves[m + 1].first : link.sent.size();
+      const std::string answer = link.sent.substr(moves[m].first, end - moves[m].first);
+      const std::string entry = kEntries[moves[m].second - 1];
+      SCOPED_TRACE("answer " + std::to_string(m) + " selects" + entry);
+      const std::size_t at = answer.find(entry);
+      ASSERT_NE(at, std::string::npos);
+      if (baud < 19200) {
+        EXPECT_EQ(answer.find("[NEXT] [BACK]"), std::string::npos) << "the whole bar";
+        EXPECT_LE(at + entry.size(), 30u) << "bytes before the new entry is whole";
+      } else {
+        EXPECT_NE(answer.find(kBar.substr(0, 6)), std::string::npos) << "the whole bar, from [NEXT]";
+        EXPECT_NE(answer.find("[EXIT]"), std::string::npos) << "the whole bar, to [EXIT]";
+      }
+    }
+  }
 }
 
 // On a slow line a frame goes in parts, each once the line has carried the
