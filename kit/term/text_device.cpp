@@ -141,8 +141,12 @@ bool StartsAvatarCommand(std::uint8_t b) {
 // plain terminal knows the form feed.
 bool AvatarActs(std::uint8_t b) { return Terminal.AvatarMode || b == 0x0C; }
 
-// One byte that expands to itself, without building a string.
+// One byte that expands to itself, without building a string. Text made for
+// the PC console (a line of 80 characters and then CR LF) goes on from where
+// the PC's cursor is on a terminal that wraps late too: before what would move
+// a cursor left waiting to wrap, the caller is put where the PC's cursor is.
 void EmitByte(char c) {
+  if (CallerNeedsPosition(static_cast<std::uint8_t>(c))) SettleCallerCursor();
   QueueByteForCaller(c);
   AnsiStage(static_cast<std::uint8_t>(c));
 }
@@ -150,15 +154,17 @@ void EmitByte(char c) {
 // The expanded text goes to the caller and, through the local ANSI
 // interpreter, to the local screen.
 void Emit(const String& u) {
-  QueueForCaller(u);
-  for (std::size_t i = 0; i < u.size(); ++i) AnsiStage(u.byte(i));
+  for (std::size_t i = 0; i < u.size(); ++i) EmitByte(u[i]);
 }
 
-// Bytes that expand to themselves, as EmitByte does one by one.
+// Bytes that expand to themselves, as EmitByte does one by one: each stretch
+// is shown locally, then queued for the caller, up to a byte before which the
+// caller is put where the PC's cursor is.
 void EmitBytes(const char* s, std::size_t n) {
   while (n > 0) {
-    const std::size_t k = QueueRoomForCaller(s, n);
-    AnsiStageRun(s, k);
+    if (CallerNeedsPosition(static_cast<std::uint8_t>(*s))) SettleCallerCursor();
+    const std::size_t k = AnsiStageRun(s, n);
+    for (std::size_t queued = 0; queued < k;) queued += QueueRoomForCaller(s + queued, k - queued);
     s += k;
     n -= k;
   }
