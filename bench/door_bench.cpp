@@ -12,8 +12,9 @@
 //   door_bench latency [FIRST SECOND [MORE]]
 //                                    key to visible at modem speeds: a cursor
 //                                    key FIRST s after the bar, one SECOND s
-//                                    later, then MORE (24) spread over the
-//                                    animations' cycles
+//                                    later, then MORE (40) spread over the
+//                                    animations' cycles, the bar taken round
+//                                    both ways (every entry to each neighbour)
 //   door_bench frame [RUNS]          exec to the bar with a 1 MB ANSI frame,
 //                                    against libvterm on the same art
 //
@@ -529,19 +530,94 @@ std::size_t QueuedAhead(const Door& d) {
   return static_cast<std::size_t>(std::max(0, unread) + std::max(0, unsent));
 }
 
+// Row 21 as the caller's terminal shows it, from the bytes it has read: the
+// cursor moves and colours the door sends (ESC [ H, A-D, m; CR, LF, BS),
+// glyphs written at the cursor. Read as it comes, a sequence split between
+// two reads too.
+struct CallerBarRow {
+  int x = 1, y = 1, fg = 7;
+  std::string chars = std::string(80, ' ');
+  std::vector<int> colours = std::vector<int>(80, 7);
+  std::string sequence;  // an escape sequence read in part
+  void Feed(std::string_view bytes) {
+    for (char c : bytes) {
+      if (!sequence.empty()) {
+        sequence += c;
+        if (sequence.size() == 2 && c != '[') sequence.clear();
+        else if (sequence.size() > 2 && c >= 0x40 && c <= 0x7E) Act();
+        continue;
+      }
+      switch (c) {
+        case '\x1b': sequence.assign(1, '\x1b'); break;
+        case '\r': x = 1; break;
+        case '\n': ++y; break;
+        case '\b': if (x > 1) --x; break;
+        default:
+          if (y == 21 && x >= 1 && x <= 80) {
+            chars[static_cast<std::size_t>(x - 1)] = c;
+            colours[static_cast<std::size_t>(x - 1)] = fg;
+          }
+          if (x < 80) ++x;
+      }
+    }
+  }
+  void Act() {
+    static const int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    std::vector<int> p{0};
+    for (std::size_t i = 2; i + 1 < sequence.size(); ++i) {
+      if (sequence[i] == ';') p.push_back(0);
+      else if (sequence[i] >= '0' && sequence[i] <= '9') p.back() = p.back() * 10 + (sequence[i] - '0');
+    }
+    const int n = std::max(p[0], 1);
+    switch (sequence.back()) {
+      case 'H': y = std::max(p[0], 1); x = p.size() > 1 ? std::max(p[1], 1) : 1; break;
+      case 'A': y -= n; break;
+      case 'B': y += n; break;
+      case 'C': x += n; break;
+      case 'D': x -= n; break;
+      case 'J': x = y = 1; break;
+      case 'm':
+        for (int v : p) {
+          if (v == 0) fg = 7;
+          else if (v == 1) fg |= 8;
+          else if (v >= 30 && v <= 37) fg = (fg & 8) | kPc[v - 30];
+        }
+        break;
+      default: break;
+    }
+    sequence.clear();
+  }
+};
+
+// The bar's entries one after the other from column 14, and their names.
+constexpr const char* kBarEntries[] = {"[NEXT]", " [BACK]", " [END]", " [TOP]", " [VIEW NFO]", " [SEARCH]", " [EXIT]"};
+constexpr const char* kEntryNames[] = {"NEXT", "BACK", "END", "TOP", "VIEW NFO", "SEARCH", "EXIT"};
+
+// Whether the caller's row 21 shows entry (1-7) selected: its text in white
+// where the bar has it.
+bool ShowsSelected(const CallerBarRow& row, int entry) {
+  std::size_t x = 13;
+  for (int e = 1; e < entry; ++e) x += std::strlen(kBarEntries[e - 1]);
+  const std::string_view text = kBarEntries[entry - 1];
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (row.chars[x + i] != text[i] || row.colours[x + i] != 15) return false;
+  return true;
+}
+
 // One caller reading at its line's speed: the door's bytes are read at most
 // baud / 10 a second (8N1), never saved up for more than 10 ms.
 struct LineReader {
   Door door;
+  CallerBarRow row;
   double rate = 0;         // bytes a second
   double tokens = 0, last = 0;
   double barAt = 0;        // when the bar menu had arrived
   struct Key {
     const char* bytes;    // the cursor key sent
-    const char* movedTo;  // what the moved bar shows once it has arrived
+    int from, to;         // the entries the bar moves between
     double gap;           // seconds from the answer before (the bar, for the first) to sending it
     double sentAt = 0, latency = -1;
-    std::size_t mark = 0, queued = 0;
+    std::size_t queued = 0;
   };
   std::vector<Key> keys;
   void Read(double now) {
@@ -553,23 +629,24 @@ struct LineReader {
     if (n <= 0) return;
     tokens -= static_cast<double>(n);
     door.received.append(buf, static_cast<std::size_t>(n));
+    row.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
   }
 };
 
-// The newly selected entry of the moved bar: white, with the colour change
-// that follows it (the unchanged bar has none there).
-constexpr const char* kMovedToBack = " [BACK]\x1b";
-constexpr const char* kMovedToEnd = " [END]\x1b";
-
-// Right, then right again after the given gaps; then more keys, left and
-// right in turn (BACK, END, BACK, ...), each some 0.6 to 1.8 s after the
-// answer before, spread so that they come at every point of the
-// animations' cycles.
+// The bar taken round to the right from NEXT (page 1's entry) and back round
+// to the left, again and again: every entry to each neighbour, the wraps too.
+// The first key after the given gap from the bar, the second the given gap
+// after the first; the others some 0.6 to 1.8 s after the answer before,
+// spread so that they come at every point of the animations' cycles.
 std::vector<LineReader::Key> KeyPlan(double firstKey, double secondKey, int more) {
-  std::vector<LineReader::Key> keys = {{"\x1b[C", kMovedToBack, firstKey}, {"\x1b[C", kMovedToEnd, secondKey}};
-  for (int i = 0; i < more; ++i) {
-    const double gap = 0.6 + std::fmod(i * 0.6180339887, 1.0) * 1.2;
-    keys.push_back(i % 2 == 0 ? LineReader::Key{"\x1b[D", kMovedToBack, gap} : LineReader::Key{"\x1b[C", kMovedToEnd, gap});
+  std::vector<LineReader::Key> keys;
+  int pos = 1;
+  for (int i = 0; i < 2 + more; ++i) {
+    const bool right = i % 14 < 7;
+    const int to = right ? pos % 7 + 1 : (pos + 5) % 7 + 1;
+    const double gap = i == 0 ? firstKey : i == 1 ? secondKey : 0.6 + std::fmod(i * 0.6180339887, 1.0) * 1.2;
+    keys.push_back({right ? "\x1b[C" : "\x1b[D", pos, to, gap});
+    pos = to;
   }
   return keys;
 }
@@ -614,13 +691,11 @@ int Latency(double firstKey, double secondKey, int more) {
           const double from = !before ? r.barAt : k == 1 ? before->sentAt : before->sentAt + before->latency;
           if (now < from + key.gap) break;
           key.queued = QueuedAhead(r.door);
-          key.mark = r.door.received.size();
           const std::size_t n = std::strlen(key.bytes);
           if (write(r.door.sock, key.bytes, n) != static_cast<ssize_t>(n)) Fail("caller write");
           key.sentAt = now;
         }
-        if (key.sentAt > 0 && key.latency < 0 && r.door.received.find(key.movedTo, key.mark) != std::string::npos)
-          key.latency = now - key.sentAt;
+        if (key.sentAt > 0 && key.latency < 0 && ShowsSelected(r.row, key.to)) key.latency = now - key.sentAt;
         if (key.latency < 0) break;
       }
       if (r.keys.back().latency < 0) done = false;
@@ -667,13 +742,40 @@ int Latency(double firstKey, double secondKey, int more) {
                 c.tcp ? "loopback TCP" : "socket pair", c.style, cell(keys[0]).c_str(), keys[0].queued,
                 cell(keys[1]).c_str(), keys[1].queued, median.c_str(), slow.c_str(), t);
   }
-  std::printf("\nThe right cursor key (ESC [ C) %.0f s after the bar menu had arrived and again %.0f s after the first; "
-              "then %d more, left and right in turn, each 0.6 to 1.8 s after the answer before, so that they come at "
-              "every point of the animations' cycles. Latency is from sending the key until the newly selected entry "
-              "of the moved bar had been read at the line's speed (baud / 10 bytes a second). Bytes queued ahead: what "
-              "the caller had not read when the key was sent (the socket's unread bytes, on TCP also the door's "
-              "unacknowledged ones, which the peer may already hold).\n",
+  std::printf("\nThe bar is taken round with the cursor keys, seven times to the right (ESC [ C) from NEXT and seven "
+              "times to the left (ESC [ D), again and again: the first key %.0f s after the bar menu had arrived, the "
+              "second %.0f s after the first, then %d more, each 0.6 to 1.8 s after the answer before, so that they come "
+              "at every point of the animations' cycles. Latency is from sending the key until the caller's screen, "
+              "from the bytes read at the line's speed (baud / 10 bytes a second), showed the newly selected entry in "
+              "white. Bytes queued ahead: what the caller had not read when the key was sent (the socket's unread "
+              "bytes, on TCP also the door's unacknowledged ones, which the peer may already hold).\n",
               firstKey, secondKey, more);
+  // Every move on its own: the slowest of its keys.
+  std::printf("\n| Line | Connection | List style |");
+  const std::vector<LineReader::Key> plan = KeyPlan(0, 0, 12);
+  for (const LineReader::Key& k : plan)
+    std::printf(" %s &rarr; %s |", kEntryNames[k.from - 1], kEntryNames[k.to - 1]);
+  std::printf(" slowest |\n|---|---|---|");
+  for (std::size_t i = 0; i <= plan.size(); ++i) std::printf("---|");
+  std::printf("\n");
+  for (Case& c : cases) {
+    std::printf("| %d baud | %s | %d |", c.baud, c.tcp ? "loopback TCP" : "socket pair", c.style);
+    double slowest = 0;
+    for (const LineReader::Key& move : plan) {
+      double worst = -1;
+      bool missing = false;
+      for (const LineReader::Key& k : c.r.keys)
+        if (k.from == move.from && k.to == move.to && k.bytes == move.bytes) {
+          if (k.latency < 0) missing = true;
+          worst = std::max(worst, k.latency);
+        }
+      slowest = std::max(slowest, worst);
+      std::printf(" %s |", missing ? "**no answer**" : worst < 0 ? "-" : seconds(worst).c_str());
+    }
+    std::printf(" %s |\n", seconds(slowest).c_str());
+  }
+  std::printf("\nEach move's slowest key over the run (each move comes %d to %d times).\n", (2 + more) / 14,
+              (2 + more + 13) / 14);
   for (Case& c : cases) Stop(c.r.door);
   return ok ? 0 : 1;
 }
@@ -1201,7 +1303,7 @@ int main(int argc, char** argv) {
   else if (cmd == "bytes") rc = Bytes();
   else if (cmd == "frame") rc = BigFrame(argc > 2 ? std::atoi(argv[2]) : 7);
   else if (cmd == "latency")
-    rc = Latency(argc > 2 ? std::atof(argv[2]) : 10, argc > 3 ? std::atof(argv[3]) : 30, argc > 4 ? std::atoi(argv[4]) : 24);
+    rc = Latency(argc > 2 ? std::atof(argv[2]) : 10, argc > 3 ? std::atof(argv[3]) : 30, argc > 4 ? std::atoi(argv[4]) : 40);
   else std::fprintf(stderr, "unknown benchmark %s\n", cmd.c_str());
   Cleanup();
   return rc;

@@ -2,6 +2,8 @@
 #include "door/browse.h"
 
 #include <array>
+#include <string_view>
+#include <utility>
 
 #include "door/config.h"
 #include "door/credits.h"
@@ -11,8 +13,10 @@
 #include "door/search.h"
 #include "door/user_file.h"
 #include "door/user_info.h"
+#include "kit/core/console.h"
 #include "kit/core/runtime.h"
 #include "kit/session/key_input.h"
+#include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 
 BarState Bar;
@@ -86,14 +90,64 @@ int StartingEntry() {
   return pos;
 }
 
+namespace {
+
+constexpr int kBarColumn = 14, kBarRow = 21;
+
+const BarLine& LineOf(int pos) { return kBarLines[static_cast<std::size_t>(pos - 1)]; }
+
+// The entry (1-7) whose bar row 21 of the local screen shows, every cell as
+// DrawBar draws it; 0 when it shows none.
+int ShownBarEntry() {
+  for (int pos = kNext; pos <= kExit; ++pos) {
+    const BarLine& l = LineOf(pos);
+    const std::string_view before = l.before, selected = l.selected, after = l.after;
+    int x = kBarColumn;
+    bool same = true;
+    for (auto [text, colour] : {std::pair{before, 8}, std::pair{selected, 15}, std::pair{after, 8}})
+      for (char c : text) {
+        const std::uint8_t* cell = console::CellAt(x++ - 1, kBarRow - 1);
+        same = same && cell[0] == static_cast<std::uint8_t>(c) && cell[1] == colour;
+      }
+    if (same) return pos;
+  }
+  return 0;
+}
+
+// Entry pos as its line draws it selected: its text (with the space before
+// it) in the colour, at its column.
+void DrawEntry(int pos, std::uint8_t colour) {
+  const BarLine& l = LineOf(pos);
+  DoorGotoXY(kBarColumn + static_cast<int>(std::string_view(l.before).size()), kBarRow);
+  Piece(colour, l.selected);
+}
+
+// Below 19200 baud the whole bar (up to 72 bytes) is more than a key's answer
+// may wait for: where the screen shows the bar already, only the entries
+// that change are drawn, the new one first; the screens come out the same.
+bool SlowLine() {
+  const std::uint32_t rate = LineBytesPerSecond();
+  return rate != 0 && rate < 1920;
+}
+
+}  // namespace
+
 void DrawBar() {
   if (Bar.BarPos == kSecret) {
-    DoorGotoXY(30, 21);
+    DoorGotoXY(30, kBarRow);
     Piece(8, "[SECRET]");
     return;
   }
-  const BarLine& l = kBarLines[static_cast<std::size_t>(Bar.BarPos - 1)];
-  DoorGotoXY(14, 21);
+  if (SlowLine()) {
+    if (const int shown = ShownBarEntry(); shown != 0) {
+      if (shown == Bar.BarPos) return;
+      DrawEntry(Bar.BarPos, 15);
+      DrawEntry(shown, 8);
+      return;
+    }
+  }
+  const BarLine& l = LineOf(Bar.BarPos);
+  DoorGotoXY(kBarColumn, kBarRow);
   Piece(8, l.before);
   Piece(15, l.selected);
   Piece(8, l.after);

@@ -21,7 +21,8 @@ void ResetBar();
 // The entry the bar starts on for the page shown.
 int StartingEntry();
 
-// Draws the bar for BarPos.
+// Draws the bar for BarPos; on a caller's line below 19200 baud, where the
+// local screen shows the bar already, only the entries that change.
 void DrawBar();
 
 // Moves BarPos by a key: "K" left, "M" right (both wrap), "i" to SECRET.

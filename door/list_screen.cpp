@@ -149,7 +149,8 @@ void DrawSideBars() {
 
 // Both animations give way to a key as soon as it comes: a key that comes
 // during a wait ends the wait, and no frame is drawn once a key waits after
-// the first frame.
+// the first frame. On a caller's line each frame waits for the line to take
+// the one before (kit/session/frame_pacer.h).
 bool AnimateSideBars() {
   StartFramePacing();
   bool first = true;
@@ -157,12 +158,11 @@ bool AnimateSideBars() {
     for (const BarFrame& f : kBarFrames) {
       if (!first && KeyBeforeNextFrame()) return true;
       first = false;
-      if (BeginFrame()) {
-        const bool whole = DrawBarFrame(f, KeyBetweenFrameParts);
-        EndFrame();
-        if (!whole) return true;
-      }
-      if (f.wait && DoorDelayUntilKey(60)) return true;
+      BeginFrame();
+      const bool whole = DrawBarFrame(f, KeyBetweenFrameParts);
+      EndFrame();
+      if (!whole) return true;
+      if (f.wait && KeyDuringFrameWait(60)) return true;
       for (int i = 0; i < f.checks; ++i)
         if (DoorKeyPressed()) return true;
     }
@@ -176,19 +176,18 @@ bool AnimateTitle() {
     for (const TitleStep& s : kTitleSteps) {
       if (!first && (DoorKeyPressed() || KeyBeforeNextFrame())) return true;
       first = false;
-      if (BeginFrame()) {
-        // The title in two parts, its halves.
-        const std::string_view title = kTitle;
-        DoorTextColor(s.colour);
-        DoorGotoXY(10, 7);
-        WriteText(title.substr(0, 15));
-        const bool cut = KeyBetweenFrameParts();
-        if (!cut) WriteText(title.substr(15));
-        EndFrame();
-        if (cut) return true;
-      }
+      BeginFrame();
+      // The title in two parts, its halves.
+      const std::string_view title = kTitle;
+      DoorTextColor(s.colour);
+      DoorGotoXY(10, 7);
+      WriteText(title.substr(0, 15));
+      const bool cut = KeyBetweenFrameParts();
+      if (!cut) WriteText(title.substr(15));
+      EndFrame();
+      if (cut) return true;
       if (DoorKeyPressed()) return true;
-      if (DoorDelayUntilKey(s.waitMs)) return true;
+      if (KeyDuringFrameWait(s.waitMs)) return true;
       for (int i = 0; i < s.checksAfter; ++i)
         if (DoorKeyPressed()) return true;
     }

@@ -83,8 +83,8 @@ run door_bench idle "$idle" 3
 section "3. Key to visible at modem speeds"
 note "The real door with a caller who reads at the line's speed (baud / 10 bytes a second, never more than"
 note "10 ms of it at once), on a socket pair and on loopback TCP, for each line speed and list style; all"
-note "callers at once. A right cursor key some seconds after the bar menu had arrived and another later;"
-note "the latency runs until the moved bar's newly selected entry has been read. (\`bench/door_bench.cpp latency\`)"
+note "callers at once. The bar taken round both ways with the cursor keys, every entry to each neighbour;"
+note "the latency runs until the caller's screen shows the newly selected entry. (\`bench/door_bench.cpp latency\`)"
 note ""
 # shellcheck disable=SC2086
 run door_bench latency $keys

@@ -104,10 +104,10 @@ struct LineEdit {
       case scan::kShiftTab: code = line_input::kShiftTab; break;
       case scan::kIns: insert = !insert; break;
       case scan::kDel:
-        if (pos < Length()) {
-          text.erase(static_cast<std::size_t>(pos));
-          RedrawFrom(pos);
-        }
+        // After the text nothing goes, but the fill is still written at the
+        // cursor (just past a full field) and the cursor comes back.
+        if (pos < Length()) text.erase(static_cast<std::size_t>(pos));
+        RedrawFrom(pos);
         break;
       case scan::kCtrlLeft:  // to the start of the word left of the cursor
         if (pos > 0) {

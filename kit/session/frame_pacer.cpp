@@ -13,6 +13,8 @@ FramePacerState FramePacer;
 
 namespace {
 
+constexpr unsigned kLookMs = 10;  // between two looks at the connection's count
+
 // Less than this may still be queued when a frame is drawn: one frame (the
 // last one drawn; before any, nothing at all).
 std::size_t FrameRoom() { return std::max<std::size_t>(FramePacer.lastFrame, 1); }
@@ -46,7 +48,7 @@ bool KeyBeforePartTaken() {
   FramePacerState& p = FramePacer;
   FlushLinkOutput();
   for (;;) {
-    unsigned ms = 10;
+    unsigned ms = kLookMs;
     if (const std::size_t left = LineBacklog(); left > 0)
       ms = static_cast<unsigned>(std::ceil(static_cast<double>(left) * 1000.0 / p.lineRate));
     else if (p.looksLeft == 0 || LinkQueuedOutput() <= p.lineRate / 100)
@@ -70,25 +72,32 @@ void StartFramePacing() {
 
 bool KeyBeforeNextFrame() {
   FramePacerState& p = FramePacer;
-  if (p.lineRate == 0) return false;
+  if (p.lineRate == 0 || p.firstFrame) return false;
+  int looks = kCountLooks;
   for (;;) {
     Repay();
     double ms = 0;
     if (p.debt > p.capRate / 10.0) ms = (p.debt - p.capRate / 10.0) * 1000.0 / p.capRate;
     const std::size_t backlog = LineBacklog(), room = FrameRoom();
     if (backlog >= room) ms = std::max(ms, static_cast<double>(backlog - room + 1) * 1000.0 / p.lineRate);
-    if (ms <= 0) return false;
-    if (DoorDelayUntilKey(static_cast<unsigned>(std::max(ms, static_cast<double>(kTickMs))))) return true;
+    if (ms <= 0) {
+      FlushLinkOutput();
+      if (LinkQueuedOutput() < room) return false;
+      ms = looks > 0 ? kLookMs : kTickMs;  // the connection still holds the frame before
+      if (looks > 0) --looks;
+    }
+    if (DoorDelayExactUntilKey(static_cast<unsigned>(std::ceil(ms)))) return true;
   }
 }
 
-bool BeginFrame() {
+void BeginFrame() {
+  FramePacerState& p = FramePacer;
+  p.firstFrame = false;
+  p.frameTick = host::CurrentClock().Ticks();
   FlushLinkOutput();
-  if (std::max(LinkQueuedOutput(), LineBacklog()) >= FrameRoom()) return false;  // dropped
-  FramePacer.frameStart = RemoteLink.bytesSent;
-  FramePacer.charged = RemoteLink.bytesSent;
-  FramePacer.looksLeft = 5;
-  return true;
+  p.frameStart = RemoteLink.bytesSent;
+  p.charged = RemoteLink.bytesSent;
+  p.looksLeft = 5;
 }
 
 bool KeyBetweenFrameParts() {
@@ -100,4 +109,10 @@ bool KeyBetweenFrameParts() {
 void EndFrame() {
   FramePacer.lastFrame = RemoteLink.bytesSent - FramePacer.frameStart;
   Charge();
+}
+
+bool KeyDuringFrameWait(unsigned ms) {
+  const std::uint32_t due = FramePacer.frameTick + TicksForMs(ms);
+  const std::uint32_t now = host::CurrentClock().Ticks();
+  return DoorDelayUntilKey(now >= due ? 0 : (due - now) * kTickMs);
 }

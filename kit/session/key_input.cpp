@@ -200,6 +200,10 @@ bool DoorKeyPressed() {
       GiveUpStaleSequence();
     } else if (KeyInput.RemoteKeyQueue.size() < kQueueFeedLimit) {
       DecodeRemoteByte(ReceiveChar());
+      // A byte that made no key (the LF of a CR LF, a sequence of no key
+      // the kit knows) with more of the caller's bytes behind it in the
+      // driver: the next wait only looks, as those bytes wake nothing.
+      if (KeyInput.RemoteKeyQueue.empty() && CharWaiting()) host::LimitNextWait(0);
     }
   }
   bool result = !KeyInput.LocalKeyQueue.empty() || !KeyInput.RemoteKeyQueue.empty();

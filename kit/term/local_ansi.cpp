@@ -390,25 +390,40 @@ std::size_t PlainSequence(const char* s, std::size_t n) {
   return 0;
 }
 
-// The column at which the last of n glyphs written from the cursor lands.
-int LastGlyphColumn(std::size_t n) {
+// The column and row at which the last of n glyphs written from the cursor
+// lands (the window's last row when they scroll it).
+void LastGlyphCell(std::size_t n, int& column, int& row) {
   const ConsoleWindow w = console::GetWindow();
   const std::size_t first = static_cast<std::size_t>(std::max(w.right - Console.cursorX + 1, 1));
-  if (n <= first) return Console.cursorX + static_cast<int>(n) - 1;
+  if (n <= first) {
+    column = Console.cursorX + static_cast<int>(n) - 1;
+    row = Console.cursorY;
+    return;
+  }
   const std::size_t width = static_cast<std::size_t>(w.right - w.left + 1);
-  return w.left + static_cast<int>((n - first - 1) % width);
+  column = w.left + static_cast<int>((n - first - 1) % width);
+  row = std::min(w.bottom, Console.cursorY + 1 + static_cast<int>((n - first - 1) / width));
 }
 
 }  // namespace
 
-void AnsiStageRun(const char* bytes, std::size_t n) {
+bool CallerNeedsPosition(std::uint8_t b) {
+  if (Terminal.callerCursor == CallerCursor::kKnown || LocalAnsi.AnsiInEscape) return false;
+  if (Terminal.callerCursor == CallerCursor::kUnknown) return true;
+  return b == 0x08 || b == 0x0A || b == 0x0D || b == 0x1B;
+}
+
+std::size_t AnsiStageRun(const char* bytes, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
+    if (i > 0 && CallerNeedsPosition(static_cast<std::uint8_t>(bytes[i]))) break;
     if (!LocalAnsi.AnsiInEscape && !Terminal.AvatarInsertMode) {
       std::size_t j = i;
       while (j < n && static_cast<std::uint8_t>(bytes[j]) >= 0x20) ++j;  // no ESC, nothing that acts
       if (j > i) {
-        NoteCallerGlyphs(LastGlyphColumn(j - i));
+        int column, row;
+        LastGlyphCell(j - i, column, row);
+        NoteCallerGlyphs(column, row);
         console::WriteGlyphs(bytes + i, j - i);
         i = j;
         continue;
@@ -420,4 +435,5 @@ void AnsiStageRun(const char* bytes, std::size_t n) {
     }
     AnsiStage(static_cast<std::uint8_t>(bytes[i++]));
   }
+  return i;
 }

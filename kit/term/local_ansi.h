@@ -40,5 +40,13 @@ void ResetLocalAnsi();
 
 // Shows or interprets one byte on the local screen.
 void AnsiStage(std::uint8_t b);
-// AnsiStage for each byte of a run, writing runs of glyphs in one pass.
-void AnsiStageRun(const char* bytes, std::size_t n);
+// AnsiStage for each byte of a run, writing runs of glyphs in one pass, up to
+// the first byte after the first for which CallerNeedsPosition is true; the
+// bytes taken.
+std::size_t AnsiStageRun(const char* bytes, std::size_t n);
+
+// Whether the caller must be put where the PC's cursor is (SettleCallerCursor)
+// before it is sent b: where its cursor is not known, or waits to wrap after
+// column 80 and b would move it or begins a sequence (a character wraps it
+// alike on both kinds of terminal). Never inside a sequence.
+bool CallerNeedsPosition(std::uint8_t b);

@@ -156,28 +156,36 @@ bool Complete(const String& s) {
 
 }  // namespace
 
-String AvatarStage(std::uint8_t b) {
+AvatarOutput AvatarStage(std::uint8_t b, bool acts) {
   String& seq = LocalAvatar.AvatarSequence;
   const char c = static_cast<char>(b);
-  if (seq.empty() && b != kCtrlL && b != kCtrlV && b != kCtrlY) return String(std::string_view(&c, 1));
+  AvatarOutput out;
+  if (seq.empty()) {
+    if (b != kCtrlL && b != kCtrlV && b != kCtrlY) {
+      out.expand = String(std::string_view(&c, 1));
+      return out;
+    }
+    LocalAvatar.acts = acts;
+  }
   seq.push_back(c);
   if (seq.byte(0) == kCtrlV && seq.size() == 2 && !((b >= 1 && b <= 14) || b == kRepeatPattern)) {
-    String text = seq;  // not an AVATAR command: ordinary text
+    out.expand = seq;  // not an AVATAR command: ordinary text
     seq.clear();
-    return text;
+    return out;
   }
   // A pattern longer than 251 bytes can never fit the 255 bytes of the
   // sequence: it is ordinary text.
   if (seq.byte(0) == kCtrlV && seq.byte(1) == kRepeatPattern && seq.size() == 3 && b > 251) {
-    String text = seq;
+    out.expand = seq;
     seq.clear();
-    return text;
+    return out;
   }
-  if (!Complete(seq)) return String();
+  if (!Complete(seq)) return out;
   // Taken out before it runs: a repeat pattern writes through the device
   // again, and those bytes must not land in this sequence.
   String done = seq;
   seq.clear();
-  Execute(done);
-  return String();
+  if (LocalAvatar.acts) Execute(done);
+  else out.asIs = done;
+  return out;
 }

@@ -110,6 +110,9 @@ void WriteWhile(std::string_view s, Pred more) {
 void SendColour() {
   const std::uint8_t a = console::TextAttr(), r = Terminal.RemoteAttr;
   if (a == r) return;
+  // The space that settles a late wrap's scroll goes in the colour the PC
+  // scrolled with.
+  if (Terminal.callerCursor == CallerCursor::kWrapPending && Terminal.wrapScrolled) SettleCallerCursor();
   if (Terminal.AvatarMode) {
     Terminal.AvatarInsertMode = false;
     if ((a ^ r) == 0x80 && (a & 0x80)) {
@@ -162,8 +165,9 @@ void DoorGotoXY(int x, int y) {
   if (x == wx && y == wy && (CallerCursorKnown() || !ColourTerminal())) return;
   if (ColourTerminal() && !CallerCursorKnown()) {
     // Where the caller's cursor stands is not known: only an absolute move
-    // puts it right.
+    // puts it right (after the scroll a late wrap still owes).
     Terminal.AvatarInsertMode = false;
+    if (Terminal.callerCursor == CallerCursor::kWrapPending && Terminal.wrapScrolled) SettleCallerCursor();
     SendPosition(x, y);
     console::GotoXY(x, y);
   } else if (Terminal.AvatarMode) {
@@ -213,7 +217,7 @@ void DoorClrEol() {
     return;
   }
   console::ClrEol();
-  if (ColourTerminal() && !CallerCursorKnown()) SendPosition(console::WhereX(), console::WhereY());
+  SettleCallerCursor();
   if (Terminal.AvatarMode) {
     Terminal.AvatarInsertMode = false;
     SendToCaller("\x16\x07");
@@ -245,18 +249,31 @@ void NoteCallerText(std::uint8_t b) {
       break;
   }
   if (Console.cursorX == kScreenCols) {
-    if (c == CallerCursor::kKnown) c = CallerCursor::kWrapPending;
+    if (c == CallerCursor::kKnown) {
+      c = CallerCursor::kWrapPending;
+      Terminal.wrapScrolled = Console.cursorY == kScreenRows && Console.window.bottom == kScreenRows;
+    }
   } else if (c == CallerCursor::kWrapPending) {
     c = CallerCursor::kKnown;  // the character wrapped the caller's cursor too
   }
 }
 
-void NoteCallerGlyphs(int lastColumn) {
+void NoteCallerGlyphs(int lastColumn, int lastRow) {
   // Only the last glyph decides: a known cursor waits to wrap after one in
   // the last column and is known again after any other.
   CallerCursor& c = Terminal.callerCursor;
   if (c == CallerCursor::kUnknown) return;
   c = lastColumn == kScreenCols ? CallerCursor::kWrapPending : CallerCursor::kKnown;
+  Terminal.wrapScrolled = lastRow == kScreenRows && Console.window.bottom == kScreenRows;
+}
+
+void SettleCallerCursor() {
+  if (CallerCursorKnown()) return;
+  if (ColourTerminal()) {
+    if (Terminal.callerCursor == CallerCursor::kWrapPending && Terminal.wrapScrolled) SendToCaller(" \b");
+    else SendPosition(console::WhereX(), console::WhereY());
+  }
+  Terminal.callerCursor = CallerCursor::kKnown;
 }
 
 void NoteCallerPositioned() { Terminal.callerCursor = CallerCursor::kKnown; }

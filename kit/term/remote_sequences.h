@@ -26,6 +26,8 @@ struct RemoteTerminalState {
                                  //   ended by any other AVATAR command); the local
                                  //   screen does as the caller's does
   CallerCursor callerCursor = CallerCursor::kKnown;
+  bool wrapScrolled = false;     // the character in column 80 stood on row 25: the PC
+                                 //   scrolled at once, a late-wrapping terminal has not yet
 };
 
 extern RemoteTerminalState Terminal;
@@ -54,10 +56,20 @@ void DoorRepeatChar(char c, std::uint8_t k);
 // writes it).
 void NoteCallerText(std::uint8_t b);
 // A run of glyphs (bytes 0x20 and above) written from the local cursor, the
-// last of them at column lastColumn: NoteCallerText for each, at once.
-void NoteCallerGlyphs(int lastColumn);
+// last of them at column lastColumn of row lastRow (the window's last row
+// when the run scrolls it): NoteCallerText for each, at once.
+void NoteCallerGlyphs(int lastColumn, int lastRow);
 // A sequence in the text put the cursor at an absolute position.
 void NoteCallerPositioned();
 // A sequence in the text moved the cursor, or did something whose effect
 // depends on where it stands.
 void NoteCallerMoved();
+
+// Where the caller's cursor is not known (after a character in column 80,
+// on a terminal that may wrap late or at once), sends what puts it where the
+// local cursor is, so that what follows lands alike on both kinds: the
+// absolute position, or, after a character in column 80 of row 25, a space
+// and a backspace (both kinds then have scrolled once and stand at the start
+// of the new last row, as the PC does). Nothing when it is known; a plain
+// terminal cannot be put anywhere and is taken to be there.
+void SettleCallerCursor();

@@ -126,18 +126,27 @@ bool TakeStopKey() {
   return true;
 }
 
-// Whether b goes to the local AVATAR interpreter: only where the caller's
-// terminal takes AVATAR does ^L, ^V or ^Y start a command; for an ANSI caller
-// they are the glyphs a PC draws for them, and a plain terminal knows the form
-// feed (^L) alone. A sequence begun takes its bytes to its end.
+// Whether b goes to the local AVATAR interpreter: ^V and ^Y begin a sequence
+// for every caller, ^L for an AVATAR or plain one (an ANSI caller's ^L is
+// the glyph a PC draws for it). A sequence begun takes its bytes to its end.
 bool StartsAvatarCommand(std::uint8_t b) {
   if (!LocalAvatar.AvatarSequence.empty()) return true;
-  if (Terminal.AvatarMode) return b == 0x0C || b == 0x16 || b == 0x19;
-  return !Terminal.AnsiMode && b == 0x0C;
+  if (b == 0x16 || b == 0x19) return true;
+  return b == 0x0C && (Terminal.AvatarMode || !Terminal.AnsiMode);
 }
 
-// One byte that expands to itself, without building a string.
+// Whether a sequence begun by b acts: only where the caller's terminal takes
+// AVATAR does ^V or ^Y command; elsewhere the sequence reaches the caller as
+// it was and the sysop sees the PC's glyphs for it, as the caller does. A
+// plain terminal knows the form feed.
+bool AvatarActs(std::uint8_t b) { return Terminal.AvatarMode || b == 0x0C; }
+
+// One byte that expands to itself, without building a string. Text made for
+// the PC console (a line of 80 characters and then CR LF) goes on from where
+// the PC's cursor is on a terminal that wraps late too: before what would move
+// a cursor left waiting to wrap, the caller is put where the PC's cursor is.
 void EmitByte(char c) {
+  if (CallerNeedsPosition(static_cast<std::uint8_t>(c))) SettleCallerCursor();
   QueueByteForCaller(c);
   AnsiStage(static_cast<std::uint8_t>(c));
 }
@@ -145,15 +154,17 @@ void EmitByte(char c) {
 // The expanded text goes to the caller and, through the local ANSI
 // interpreter, to the local screen.
 void Emit(const String& u) {
-  QueueForCaller(u);
-  for (std::size_t i = 0; i < u.size(); ++i) AnsiStage(u.byte(i));
+  for (std::size_t i = 0; i < u.size(); ++i) EmitByte(u[i]);
 }
 
-// Bytes that expand to themselves, as EmitByte does one by one.
+// Bytes that expand to themselves, as EmitByte does one by one: each stretch
+// is shown locally, then queued for the caller, up to a byte before which the
+// caller is put where the PC's cursor is.
 void EmitBytes(const char* s, std::size_t n) {
   while (n > 0) {
-    const std::size_t k = QueueRoomForCaller(s, n);
-    AnsiStageRun(s, k);
+    if (CallerNeedsPosition(static_cast<std::uint8_t>(*s))) SettleCallerCursor();
+    const std::size_t k = AnsiStageRun(s, n);
+    for (std::size_t queued = 0; queued < k;) queued += QueueRoomForCaller(s + queued, k - queued);
     s += k;
     n -= k;
   }
@@ -231,13 +242,14 @@ void DeviceWriteBuffer(std::string_view piece) {
       Emit(ExpandChar(b));
       continue;
     }
-    String t = AvatarStage(ub);
+    const AvatarOutput t = AvatarStage(ub, AvatarActs(ub));
     String u;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      if (t.byte(i) < 0x20) FlushCallerRun();
-      u += ExpandChar(t[i]);
+    for (std::size_t i = 0; i < t.expand.size(); ++i) {
+      if (t.expand.byte(i) < 0x20) FlushCallerRun();
+      u += ExpandChar(t.expand[i]);
     }
     Emit(u);
+    Emit(t.asIs);
   }
   FlushCallerRun();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -104,16 +105,36 @@ class ScriptClock final : public host::Clock {
   ScriptKeyboard* keyboard = nullptr;
   std::vector<unsigned> waitMs;  // the longest each WaitForInput was to wait
   bool toDeadline = false;       // a wait lasts as long as it may (else one tick)
+  // Time in milliseconds rather than ticks: a wait lasts exactly as long as
+  // it may (a wait without a limit, one tick), and the part of the tick under
+  // way counts, as on the real clock.
+  bool fine = false;
+  double part = 0;  // of the tick under way, 0 to 1
   std::uint32_t Ticks() override { return ticks; }
   host::LocalTime Now() override { return now; }
+  double TickTime() override { return ticks + part; }
+  unsigned MsUntilTick(std::uint32_t tick) override {
+    if (!fine) return host::Clock::MsUntilTick(tick);
+    if (tick <= ticks) return 0;
+    return static_cast<unsigned>(std::ceil((tick - TickTime()) * 1000.0 / kTicksPerSecond));
+  }
   void SleepMs(unsigned ms) override {
-    ticks += static_cast<std::uint32_t>((ms * 182 + 9999) / 10000);
+    if (fine) Pass(ms);
+    else ticks += static_cast<std::uint32_t>((ms * 182 + 9999) / 10000);
     if (keyboard) keyboard->Waiting();
   }
   void WaitForInput(unsigned maxMs) override {
     waitMs.push_back(maxMs);
-    ticks += toDeadline && maxMs != host::kWaitForever ? (maxMs + kTickMs - 1) / kTickMs : 1;
+    if (fine) Pass(maxMs == host::kWaitForever ? kTickMs : maxMs);
+    else ticks += toDeadline && maxMs != host::kWaitForever ? (maxMs + kTickMs - 1) / kTickMs : 1;
     if (keyboard) keyboard->Waiting();
+  }
+
+ private:
+  void Pass(unsigned ms) {
+    const double t = part + ms * kTicksPerSecond / 1000.0;
+    ticks += static_cast<std::uint32_t>(t);
+    part = t - std::floor(t);
   }
 };
 

@@ -30,11 +30,13 @@ class FakeLink final : public host::Link {
   std::string breaks;                // "1" and "0" per Break call
   std::size_t queued = 0;            // QueuedOutput without a line rate
 
-  // One Send on a line with a rate: when, how much the line still held, and
-  // how many bytes; at is the offset of its first byte in everything sent.
+  // One Send on a line with a rate: when (the tick, and the clock's time with
+  // the part of the tick), how much the line still held, and how many bytes;
+  // at is the offset of its first byte in everything sent.
   struct SendRecord {
     std::uint32_t tick;
     std::size_t queuedBefore, bytes, at;
+    double time;
   };
   std::vector<SendRecord> sends;     // every Send while a line rate is set
   std::size_t total = 0;             // bytes sent, TakeSent or not
@@ -42,6 +44,10 @@ class FakeLink final : public host::Link {
   // connection's count keeps stuckBytes more that it never gives up (a
   // caller whose end has stopped reading, the line itself still free).
   std::size_t stuckAfter = SIZE_MAX, stuckBytes = 0;
+  // On a line with a rate: the connection's count holds this much more for
+  // every send the line has not taken whole (a socket pair counts what its
+  // buffers take until the caller has read them, far more than the bytes).
+  std::size_t countPerSend = 0;
 
   void Type(std::string_view s) { for (char c : s) incoming.push_back(static_cast<std::uint8_t>(c)); }
   // Bytes sent since the last call.
@@ -67,8 +73,9 @@ class FakeLink final : public host::Link {
   }
   void Send(std::uint16_t port, const std::uint8_t* b, std::size_t n) override {
     if (rate_ != 0) {
-      sends.push_back({clock_->Ticks(), QueuedOutput(port), n, total});
+      sends.push_back({clock_->Ticks(), QueuedOutput(port), n, total, clock_->TickTime()});
       busyUntil_ = std::max(busyUntil_, Seconds()) + static_cast<double>(n) / rate_;
+      sendEnds_.push_back(busyUntil_);
     }
     total += n;
     sent.append(reinterpret_cast<const char*>(b), n);
@@ -85,13 +92,16 @@ class FakeLink final : public host::Link {
   void Flush(std::uint16_t) override { ++flushes; }
   std::size_t QueuedOutput(std::uint16_t) override {
     if (rate_ == 0) return queued;
-    double left = busyUntil_ - Seconds();
+    const double now = Seconds();
+    double left = busyUntil_ - now;
     const std::size_t stuck = total >= stuckAfter ? stuckBytes : 0;
-    return stuck + (left > 0 ? static_cast<std::size_t>(left * rate_ + 0.999) : 0);
+    while (!sendEnds_.empty() && sendEnds_.front() <= now) sendEnds_.pop_front();
+    return stuck + countPerSend * sendEnds_.size() + (left > 0 ? static_cast<std::size_t>(left * rate_ + 0.999) : 0);
   }
 
  private:
-  double Seconds() const { return clock_ ? clock_->Ticks() / kTicksPerSecond : 0; }
+  double Seconds() const { return clock_ ? clock_->TickTime() / kTicksPerSecond : 0; }
+  std::deque<double> sendEnds_;  // when the line has taken each send not yet taken whole
   unsigned rate_ = 0;
   host::Clock* clock_ = nullptr;
   double busyUntil_ = 0;  // when the line has taken everything sent

@@ -1,7 +1,7 @@
 // The frame pacer on a fake line that takes bytes at the drop file's rate:
-// frames dropped while the line holds the one before, the byte-rate cap
-// between frames, frames in parts on a slow line, and every wait giving way
-// to a key.
+// the first frame at once, each later one once the line has taken the one
+// before, the byte-rate cap between frames, frames in parts on a slow line,
+// and every wait giving way to a key.
 #include "kit/session/frame_pacer.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ class FramePacerTest : public session_test::SessionTest {
   }
   // One frame of n bytes, drawn whole.
   void Frame(std::size_t n) {
-    ASSERT_TRUE(BeginFrame());
+    BeginFrame();
     SendString(std::string(n, 'x'));
     EndFrame();
   }
@@ -46,20 +46,47 @@ TEST_F(FramePacerTest, ALocalSessionHasNothingToPace) {
   StartFramePacing();
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(KeyBeforeNextFrame());
-    EXPECT_TRUE(BeginFrame());
+    BeginFrame();
     EXPECT_FALSE(KeyBetweenFrameParts());
     EndFrame();
   }
   EXPECT_EQ(clock.waits, 0u);
 }
 
-TEST_F(FramePacerTest, AFrameIsDroppedWhileTheLineHoldsTheOneBefore) {
+TEST_F(FramePacerTest, TheFirstFrameGoesAtOnceBehindWhatTheLineHolds) {
+  Line(2400);
+  SendString(std::string(70, 'b'));  // the bar that answered the key
+  StartFramePacing();
+  const std::uint32_t before = clock.ticks;
+  EXPECT_FALSE(KeyBeforeNextFrame());
+  Frame(20);
+  EXPECT_EQ(clock.ticks, before) << "no wait before the first frame";
+}
+
+TEST_F(FramePacerTest, AFrameWaitsUntilTheLineHasTakenTheOneBefore) {
   Line(2400);  // 240 bytes a second: 13.2 a tick
   Frame(40);
-  EXPECT_FALSE(BeginFrame());  // all 40 bytes are still on the line
-  clock.Advance(1);            // 27 left: less than a frame
-  EXPECT_TRUE(BeginFrame());
-  EndFrame();
+  Frame(40);   // the first frame of the pacing went at once; this one follows it
+  const std::size_t held = link.QueuedOutput(0);
+  ASSERT_GE(held, 40u);
+  EXPECT_FALSE(KeyBeforeNextFrame());
+  EXPECT_LT(link.QueuedOutput(0), 40u) << "less than a frame left on the line";
+}
+
+// A socket pair's count holds far more than the bytes until the caller has
+// read them: the next frame waits for the count, not for it to fall below a
+// frame's bytes by itself, and goes as soon as the caller has read the frame
+// before.
+TEST_F(FramePacerTest, AConnectionsCountIsWaitedForNotTakenForBytes) {
+  Line(57600);  // 5760 bytes a second: 40 bytes in 7 ms
+  link.countPerSend = 700;
+  Frame(40);
+  Frame(40);
+  ASSERT_GE(link.QueuedOutput(0), 700u);
+  const std::uint32_t before = clock.ticks;
+  EXPECT_FALSE(KeyBeforeNextFrame());
+  EXPECT_EQ(link.QueuedOutput(0), 0u);
+  EXPECT_LE(clock.ticks - before, 1u) << "the frame went once the caller had read the one before";
 }
 
 TEST_F(FramePacerTest, FramesTogetherTakeAtMostHalfTheLine) {
@@ -99,7 +126,7 @@ TEST_F(FramePacerTest, AKeyEndsEveryWait) {
   DoorFlushKeys();
   clock.Advance(100);
   // Between two parts of a frame.
-  ASSERT_TRUE(BeginFrame());
+  BeginFrame();
   SendString(std::string(40, 'x'));
   Keys = &keyboard;
   before = clock.ticks;
@@ -121,7 +148,7 @@ TEST_F(FramePacerTest, OnASlowLineEachPartWaitsForTheOneBefore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Line(c.baud);
-    ASSERT_TRUE(BeginFrame());
+    BeginFrame();
     SendString(std::string(20, 'x'));
     const std::uint32_t before = clock.ticks;
     EXPECT_FALSE(KeyBetweenFrameParts());

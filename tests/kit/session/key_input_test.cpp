@@ -17,6 +17,7 @@
 namespace {
 
 using namespace std::string_literals;
+using key_cases::X;
 
 class KeyInputTest : public session_test::SessionTest {
  protected:
@@ -92,6 +93,70 @@ TEST_F(KeyInputTest, CallerBytesDecodeByTheTable) {
     SCOPED_TRACE(c.name);
     KeyInput.lastRemoteWasCr = false;
     EXPECT_EQ(Decode(c.in), c.out);
+  }
+}
+
+// The caller's byte runs against the decoding the door kit was designed with:
+// ESC [ and one of A B C D H K is a key, ESC [ and any other byte stays
+// three bytes, ESC and a byte stay two, ^A ^C ^F ^G ^R ^V and DEL are
+// extended keys, NUL and a byte a pair. Four departures serve today's
+// terminals, each named where it makes a run read otherwise.
+TEST_F(KeyInputTest, CallerRunsReadAsDesignedSaveTheFourNamedDepartures) {
+  enum class Mend {
+    kNone,
+    kDelIsBackspace,       // 0x7F is what terminals send for Backspace
+    kWholeSequences,       // a complete sequence a terminal sends is a key or nothing, never text
+    kUnfinishedGivenUp,    // an unfinished ESC [ is dropped a second after its last byte
+    kTelnetEnter,          // CR LF and CR NUL are one Enter
+  };
+  struct Case {
+    const char* name;
+    std::string first;
+    std::uint32_t gapMs;  // after first, before later
+    std::string later;
+    std::string designed;  // the keys of the design
+    Mend mend = Mend::kNone;
+    std::string kit = "";  // with a departure: the keys the kit gives
+  } cases[] = {
+      {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", 0, "", X(0x48) + X(0x50) + X(0x4D) + X(0x4B)},
+      {"Home and End", "\x1b[H\x1b[K", 0, "", X(0x47) + X(0x4F)},
+      {"control keys", "\x01\x03\x06\x07\x12\x16", 0, "",
+       X(0x73) + X(0x51) + X(0x74) + X(0x53) + X(0x49) + X(0x52)},
+      {"NUL and its byte", "\0\x48\0\x7f"s, 0, "", "\0\x48\0\x7f"s},
+      {"a lone NUL", "\0"s, 0, "", ""},
+      {"ESC alone", "\x1b", 0, "", "\x1b"},
+      {"ESC and a byte", "\x1bx\x1b\x1b", 0, "", "\x1bx\x1b\x1b"},
+      {"ESC [ and a byte that ends it", "\x1b[\r", 0, "", "\x1b[\r"},
+      {"ESC O alone", "\x1bO", 0, "", "\x1bO"},
+      {"text", "ab\xe9", 0, "", "ab\xe9"},
+      {"CR CR", "\r\r", 0, "", "\r\r"},
+      {"DEL", "\x7f", 0, "", X(0x53), Mend::kDelIsBackspace, "\b"},
+      {"Shift-Tab", "\x1b[Z", 0, "", "\x1b[Z", Mend::kWholeSequences, X(0x0F)},
+      {"PgUp", "\x1b[5~", 0, "", "\x1b[5~", Mend::kWholeSequences, X(0x49)},
+      {"F1 in SS3", "\x1bOP", 0, "", "\x1bOP", Mend::kWholeSequences, X(0x3B)},
+      {"Ctrl-Right", "\x1b[1;5C", 0, "", "\x1b[1;5C", Mend::kWholeSequences, X(0x74)},
+      {"a sequence of no key", "\x1b[x", 0, "", "\x1b[x", Mend::kWholeSequences, ""},
+      {"ESC [ then A after two seconds", "\x1b[", 2000, "A", X(0x48), Mend::kUnfinishedGivenUp, "A"},
+      {"ESC [ then A within the second", "\x1b[", 500, "A", X(0x48)},
+      {"CR LF", "\r\n", 0, "", "\r\n", Mend::kTelnetEnter, "\r"},
+      {"CR NUL", "\r\0x"s, 0, "", "\r\0x"s, Mend::kTelnetEnter, "\rx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetKeyInput();
+    link.Type(c.first);
+    while (!link.incoming.empty()) DoorKeyPressed();
+    for (std::uint32_t i = 0; i < TicksForMs(c.gapMs); ++i) {
+      clock.Advance(1);
+      DoorKeyPressed();
+    }
+    const std::string keys = Decode(c.later);
+    if (c.mend == Mend::kNone) {
+      EXPECT_EQ(keys, c.designed);
+    } else {
+      EXPECT_EQ(keys, c.kit);
+      EXPECT_NE(c.kit, c.designed) << "a departure that changes nothing";
+    }
   }
 }
 

@@ -144,11 +144,26 @@ TEST_F(LocalInterpretersTest, AvatarCodesActOnlyWhereTheCallersTerminalTakesThem
       {"plain: clear screen", Caller::kPlain, "ab\x0c" "c", "ab\x16\x01\x03\x0c" "c", "c ", 3},
       {"ansi: form feed is text", Caller::kAnsi, "ab\x0c" "c", "ab\x0c" "c", "ab\x0c" "c", 7},
       {"ansi: colour codes still act", Caller::kAnsi, "\x16`F14:y", "\x16\x1b[1;33my", "\x16y", 14},
+      // A sequence that does not act is still taken whole: its ^A is no wait
+      // for Enter, its "`" no colour code.
+      {"ansi: set attribute is text, whole", Caller::kAnsi, "\x16\x01\x0e" "x", "\x16\x01\x0e" "x",
+       "\x16\x01\x0e" "x", 7},
+      {"plain: set attribute is text, whole", Caller::kPlain, "\x16\x01`F1:x", "\x16\x01`F1:x",
+       "\x16\x01`F1:x", 7},
+      // The position's BS acts on both terminals.
+      {"ansi: position is text, whole", Caller::kAnsi, "\x16\x08\x01\x01" "x", "\x16\x08\x01\x01" "x",
+       "\x01\x01" "x", 7},
+      {"ansi: repeat of ^A is text, whole", Caller::kAnsi, "\x19\x01\x01" "x", "\x19\x01\x01" "x",
+       "\x19\x01\x01" "x", 7},
+      {"avatar: set attribute", Caller::kAvatar, "\x16\x01\x0e" "x", "\x16\x01\x0e" "x", "x", 14},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Restart(c.caller);
+    keyboard.keys.clear();
+    keyboard.Type("\r");  // what a wait for Enter would take
     Write(c.in);
+    EXPECT_EQ(keyboard.keys.size() + KeyInput.LocalKeyQueue.size(), 1u) << "a key was read";
     EXPECT_EQ(Sent(), c.sent);
     EXPECT_EQ(screen::RowText(1, 1, static_cast<int>(c.row1.size())), c.row1);
     EXPECT_EQ(console::TextAttr(), c.attr);

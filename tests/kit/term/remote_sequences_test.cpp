@@ -131,8 +131,10 @@ TEST_F(RemoteSequencesTest, GotoXYAfterAWriteInColumn80IsAbsolute) {
        {{"0123456789ab", 10, 10, "0123456789ab\x1b[7C"}}},
       {"ansi: a move to where the console stands is sent", Caller::kAnsi,
        {{"0123456789", 1, 10, "0123456789\x1b[10H"}, {"", 1, 10, ""}}},
+      // The caller is put where the PC's cursor is before the line end, which
+      // then moves both alike.
       {"ansi: a line end after it, then the move", Caller::kAnsi,
-       {{"0123456789\r\n", 5, 11, "0123456789\r\n\x1b[11;5H"}}},
+       {{"0123456789\r\n", 5, 11, "0123456789\x1b[10H\r\n\x1b[4C"}}},
       {"ansi: a colour between keeps it unknown", Caller::kAnsi,
        {{"0123456789`F14:", 2, 10, "0123456789\x1b[1;33m\x1b[10;2H"}}},
   };

@@ -200,17 +200,16 @@ std::string VtermDifferences(const std::string& sent,
 #endif
 
 // Text that reaches column 80, and runs on past it, among random moves,
-// colours and clears: whether the caller's terminal wraps late (libvterm) or
-// at once (the AVATAR decoder), its screen equals the local one. A line end
-// or a backspace straight after a character in column 80 is left out: there
-// the two kinds of terminal part ways on the text itself.
+// colours, clears, line ends and backspaces, also straight after a character
+// in column 80 and on the last row: whether the caller's terminal wraps late
+// (libvterm) or at once (the AVATAR decoder), its screen equals the local
+// one.
 class Column80Test : public ScreenEqualityTest {
  protected:
   // Text from the cursor: to column 80 exactly, past it onto the next row,
-  // or short of it; never to column 80 of the last row, which the local
-  // console scrolls at once.
+  // or short of it.
   void TextStep() {
-    const int x = console::WhereX(), y = console::WhereY();
+    const int x = console::WhereX();
     const int toEdge = 81 - x;  // characters that end in column 80
     int n;
     switch (R(0, 2)) {
@@ -218,7 +217,6 @@ class Column80Test : public ScreenEqualityTest {
       case 1: n = toEdge + R(1, 10); break;
       default: n = R(0, toEdge - 1); break;
     }
-    if (y == 25 && n >= toEdge) n = toEdge - 1;
     std::string s;
     for (int i = 0; i < n; ++i) s += Glyph();
     Write(s);
@@ -242,10 +240,7 @@ class Column80Test : public ScreenEqualityTest {
       case 7: DoorClrEol(); break;
       case 8: Write("`X" + std::string(R(0, 1) ? "+" : "-") + Num(R(0, 5)) + ":"); break;
       case 9: Write("`G" + Num(R(1, 80)) + "," + Num(R(1, 25)) + ":"); break;
-      case 10:
-        if (!edge && y < 25) Write("\r\n");
-        else atEdge = edge;
-        break;
+      case 10: Write(R(0, 3) == 0 ? "\b" : "\r\n"); break;
       case 11:
         if (R(0, 9) == 0) DoorClrScr();
         else atEdge = edge;
@@ -278,6 +273,41 @@ TEST_F(Column80Test, AnAnsiCallerWhoseTerminalWrapsLateSeesTheLocalScreen) {
   Rounds(Caller::kAnsi, 200, [this](int round) {
     EXPECT_EQ(VtermDifferences(link.sent), "") << "round " << round << "\n" << ::testing::PrintToString(link.sent);
   });
+}
+#endif
+
+#ifdef DOLK_HAVE_VTERM
+// A display file made for the PC console, written as DisplayFile writes one
+// (pieces of 128 bytes): a row of 80 "=" and then CR LF, text up to column 80
+// and on, and the same on the last row, which scrolls. The PC wraps at once,
+// libvterm late, as xterm does: the caller's screen is the local one. A file
+// that never reaches column 80 goes as it is.
+TEST_F(Column80Test, APcConsoleDisplayFileLandsAlikeOnATerminalThatWrapsLate) {
+  auto show = [this](const std::string& file) {
+    for (std::size_t i = 0; i < file.size(); i += 128) Write(std::string_view(file).substr(i, 128));
+  };
+  const std::string rule(80, '=');
+  std::string file = "\x1b[2J\x1b[H\x1b[1;36m" + rule + "\r\n" + "below the rule\r\n" + std::string(80, 'a') +
+                     "continued\r\n\x1b[0m";
+  for (int row = 6; row < 25; ++row) file += "row " + std::to_string(row) + "\r\n";
+  file += std::string(75, 'z') + "\x1b[31mZZZZZ\r\nlast\x1b[1A\x1b[3Dup\b!";
+  Restart(Caller::kAnsi);
+  show(file);
+  EXPECT_EQ(VtermDifferences(link.sent), "") << ::testing::PrintToString(link.sent);
+  // The local screen as the PC shows it: the wrap, then the line end's own
+  // row; the last row's wrap scrolled it before its line end did.
+  // Scrolled up twice: the rule and the empty row after it are gone.
+  EXPECT_EQ(screen::RowText(1, 1, 14), "below the rule");
+  EXPECT_EQ(screen::RowText(2, 1, 80), std::string(80, 'a'));
+  EXPECT_EQ(screen::RowText(3, 1, 9), "continued");
+  EXPECT_EQ(screen::RowText(23, 1, 80), std::string(75, 'z') + "ZZZZZ");
+  EXPECT_EQ(screen::RowText(24, 1, 4), " u! ");
+  EXPECT_EQ(screen::RowText(25, 1, 5), "last ");
+
+  const std::string narrow = "\x1b[2J\x1b[H" + std::string(79, '-') + "\r\n" + "\x1b[1;33mshort\r\n\x1b[5Cend\b!";
+  Restart(Caller::kAnsi);
+  show(narrow);
+  EXPECT_EQ(Sent(), narrow);
 }
 #endif
 
