@@ -1,12 +1,14 @@
 // The monitor's side of a node's monitor socket.
 #include "platform/monitor_client.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,6 +27,10 @@ bool ParseFrames(MonitorConnection& c) {
     const std::uint8_t* p = c.in.data() + pos + mf::kHeaderBytes;
     pos += mf::kHeaderBytes + len;
     switch (type) {
+      case mf::kStatus:
+        if (!ParseStatusPayload(p, len, c.status)) return false;
+        c.haveStatus = true;
+        continue;
       case mf::kFull:
         if (len != 2 + mf::kScreenBytes) return false;
         std::memcpy(c.cells.data(), p + 2, mf::kScreenBytes);
@@ -64,14 +70,22 @@ bool SendAll(int fd, const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-std::string MonitorSocketFor(std::string_view arg) {
-  std::string path(arg);
-  struct stat st{};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    if (path.empty() || path.back() != '/') path += '/';
-    path += kMonitorSocketName;
+std::vector<std::string> MonitorSocketsIn(std::string_view dirView) {
+  std::string dir(dirView);
+  std::vector<std::string> sockets;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return sockets;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (!name.starts_with(kMonitorSocketPrefix) || !name.ends_with(kMonitorSocketSuffix)) continue;
+    struct stat st{};
+    std::string path = dir + std::string(name);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) sockets.push_back(std::move(path));
   }
-  return path;
+  ::closedir(d);
+  std::sort(sockets.begin(), sockets.end());
+  return sockets;
 }
 
 bool MonitorConnect(MonitorConnection& c, std::string_view path, std::string& error) {

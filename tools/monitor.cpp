@@ -5,12 +5,14 @@
 // (platform/monitor_client.h): attach, then pump the door's screen to the
 // local terminal and the sysop's keys to the door until Ctrl-] or the end
 // of the session.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/local_terminal.h"
@@ -85,7 +87,18 @@ int RunMonitor(int argc, char** argv) {
     Usage();
     return 2;
   }
-  std::string path = MonitorSocketFor(target);
+  // A node's directory names the node socket in it.
+  std::string path = target;
+  struct stat st{};
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::vector<std::string> sockets = MonitorSocketsIn(target);
+    if (sockets.size() != 1) {
+      std::fprintf(stderr, "monitor: %s in %s: name the socket\n",
+                   sockets.empty() ? "no node's socket" : "several nodes' sockets", Printable(target).c_str());
+      return 1;
+    }
+    path = sockets[0];
+  }
   std::string error;
   if (!MonitorConnect(c, path, error)) {
     std::fprintf(stderr, "monitor: cannot attach to %s: %s\n", Printable(path).c_str(),

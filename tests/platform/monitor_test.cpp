@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -56,11 +57,12 @@ class MonitorTest : public ::testing::Test {
     char tmpl[] = "/tmp/dolk-monitor-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    path = dir + "/dolk-monitor.sock";
+    path = dir + "/dolk-monitor-1.sock";
     ASSERT_TRUE(host::StartMonitorServer(path));
   }
   void TearDown() override {
     host::StopMonitorServer();
+    host::SetMonitorStatusSource(nullptr);
     std::string cmd = "rm -rf '" + dir + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -390,6 +392,7 @@ TEST_F(MonitorTest, TheToolShowsTheScreenAndTypesAtTheDoor) {
   };
   pumpUntil([&] { return shown.find("Users \u2502 \u2588\u2591 list") != std::string::npos; });
   EXPECT_NE(shown.find("Users \u2502 \u2588\u2591 list"), std::string::npos);
+  pumpUntil([&] { return shown.find("Ctrl-] detaches") != std::string::npos; });  // drawn after the screen
   EXPECT_NE(shown.find("Ctrl-] detaches"), std::string::npos);  // the help line
 
   ASSERT_EQ(write(master, "\x1bOQ", 3), 3);  // F2
@@ -486,17 +489,99 @@ TEST_F(MonitorTest, TheToolRefusesASocketServedByAnotherUser) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(MonitorPathTest, EnvironmentOrTheNodeDirectory) {
+TEST(MonitorPathTest, EnvironmentOrTheNodeDirectoryWithTheNodesNumber) {
   unsetenv("DOLK_MONITOR_SOCKET");
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(host::MonitorSocketPath(), std::string(cwd) + "/dolk-monitor.sock");
+  EXPECT_EQ(host::MonitorSocketPath(1), std::string(cwd) + "/dolk-monitor-1.sock");
+  EXPECT_EQ(host::MonitorSocketPath(12), std::string(cwd) + "/dolk-monitor-12.sock");
   setenv("DOLK_MONITOR_SOCKET", "/run/node1.sock", 1);
-  EXPECT_EQ(host::MonitorSocketPath(), "/run/node1.sock");
+  EXPECT_EQ(host::MonitorSocketPath(3), "/run/node1.sock");  // the board's setting, whatever the node
+  setenv("DOLK_MONITOR_SOCKET", "", 1);
+  EXPECT_EQ(host::MonitorSocketPath(3), std::string(cwd) + "/dolk-monitor-3.sock");
   unsetenv("DOLK_MONITOR_SOCKET");
-  EXPECT_EQ(host::MonitorSocketFor("/tmp"), "/tmp/dolk-monitor.sock");
-  EXPECT_EQ(host::MonitorSocketFor("/tmp/"), "/tmp/dolk-monitor.sock");
-  EXPECT_EQ(host::MonitorSocketFor("/no/such/node1.sock"), "/no/such/node1.sock");
+}
+
+// A node's directory gives the monitor every node socket in it: sockets
+// named dolk-monitor*.sock, not a file or a link of that name, nor another
+// socket.
+TEST(MonitorPathTest, TheSocketsInADirectoryAreTheNodesSocketsThere) {
+  char tmpl[] = "/tmp/dolk-sockets-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  struct Entry { const char* name; enum { kSocket, kFile, kLink } kind; bool found; } entries[] = {
+      {"dolk-monitor-1.sock", Entry::kSocket, true},  {"dolk-monitor-12.sock", Entry::kSocket, true},
+      {"dolk-monitor.sock", Entry::kSocket, true},    {"dolk-monitor-2.sock", Entry::kFile, false},
+      {"dolk-monitor-3.sock", Entry::kLink, false},   {"other.sock", Entry::kSocket, false},
+      {"dolk-monitor-4.sockx", Entry::kSocket, false},
+  };
+  std::vector<std::string> expected;
+  for (const Entry& e : entries) {
+    const std::string at = dir + "/" + e.name;
+    bool made = e.kind == Entry::kSocket ? LeaveDeadSocket(at)
+                : e.kind == Entry::kFile   ? MakeEmptyFile(at)
+                                           : symlink((dir + "/dolk-monitor-1.sock").c_str(), at.c_str()) == 0;
+    ASSERT_TRUE(made) << e.name;
+    if (e.found) expected.push_back(at);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(host::MonitorSocketsIn(dir), expected);
+  EXPECT_EQ(host::MonitorSocketsIn(dir + "/"), expected);
+  EXPECT_TRUE(host::MonitorSocketsIn(dir + "/other.sock").empty());  // no directory
+  EXPECT_TRUE(host::MonitorSocketsIn("/no/such/dir").empty());
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+TEST(MonitorStatusTest, TheStatusPayloadCarriesNodeCallerAndTimeLeft) {
+  struct Case { host::MonitorStatus sent; host::MonitorStatus read; } cases[] = {
+      {{2, "Wanda Caller", 57}, {2, "Wanda Caller", 57}},
+      {{255, "J\x81rgen", 0}, {255, "J\x81rgen", 0}},
+      {{0, "", -1}, {0, "", -1}},                              // nothing known
+      {{70000, "x", 70000}, {0, "x", -1}},                     // out of range: unknown
+      {{1, std::string(120, 'n'), 5}, {1, std::string(80, 'n'), 5}},  // a name cut to 80
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.sent.caller);
+    std::vector<std::uint8_t> p = host::StatusPayload(k.sent);
+    host::MonitorStatus got;
+    ASSERT_TRUE(host::ParseStatusPayload(p.data(), p.size(), got));
+    EXPECT_EQ(got.node, k.read.node);
+    EXPECT_EQ(got.caller, k.read.caller);
+    EXPECT_EQ(got.minutesLeft, k.read.minutesLeft);
+  }
+  const std::uint8_t shortOne[] = {1, 0, 5};
+  host::MonitorStatus got;
+  EXPECT_FALSE(host::ParseStatusPayload(shortOne, sizeof shortOne, got));
+}
+
+host::MonitorStatus SampleStatus() { return {3, "Wanda Caller", 42}; }
+
+// A monitor is told who is on the node before the first screen, asked of
+// the door as it attaches; without a source there is no status frame.
+TEST_F(MonitorTest, AMonitorIsToldTheNodeCallerAndTimeLeftFirst) {
+  MonitorConnection before;
+  Attach(before);
+  EXPECT_FALSE(before.haveStatus);
+  host::SetMonitorStatusSource(SampleStatus);
+  MonitorConnection c;
+  Attach(c);
+  ASSERT_TRUE(c.haveStatus);
+  EXPECT_EQ(c.status.node, 3);
+  EXPECT_EQ(c.status.caller, "Wanda Caller");
+  EXPECT_EQ(c.status.minutesLeft, 42);
+  ExpectSameAsConsole(c);
+
+  // A status too short to be one ends the connection on the monitor's side.
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  const std::uint8_t frame[] = {'S', 2, 0, 1, 0};
+  ASSERT_EQ(write(sv[0], frame, sizeof frame), ssize_t(sizeof frame));
+  MonitorConnection bad;
+  bad.fd = sv[1];
+  EXPECT_FALSE(host::MonitorReceive(bad));
+  EXPECT_FALSE(bad.haveStatus);
+  host::MonitorClose(bad);
+  close(sv[0]);
 }
 
 }  // namespace
