@@ -36,6 +36,19 @@ struct MonitorConnection {
 // dolk-monitor*.sock), sorted; none when it is no directory.
 std::vector<std::string> MonitorSocketsIn(std::string_view dir);
 
+// A door found at a socket, and what it said of its node.
+struct MonitorDoor {
+  std::string socket;
+  bool answered = false;  // a status came within the wait
+  MonitorStatus status;
+};
+
+// Asks the door at each socket who is on its node, all at once, waiting up
+// to waitMs in all: the doors that accepted (sockets nobody serves, or that
+// another user serves, are left out), by node number (unknown last), then
+// socket. A door that does not answer in time (busy) is listed unanswered.
+std::vector<MonitorDoor> AskMonitorDoors(const std::vector<std::string>& sockets, int waitMs);
+
 // Connects; on failure error says why. A socket served by a process of
 // another user (neither ours nor root's) is refused.
 bool MonitorConnect(MonitorConnection& c, std::string_view path, std::string& error);

@@ -1,12 +1,14 @@
 // The monitor and the doors of several nodes: two nodes' doors started in
 // one directory, as Synchronet and ENiGMA½ start doors (in the door's own
-// directory, the node only in the drop file), each served on its own socket,
-// listed in the registry and watched through the monitor. Every wait is
-// bounded; the doors are killed when their sessions go.
+// directory, the node only in the drop file), each served on its own socket
+// and watched through the monitor; the tool without a node lists both and
+// attaches to the one the sysop picks, by node number or directory too.
+// Every wait is bounded; the doors are killed when their sessions go.
 #include <gtest/gtest.h>
 
 #if DOLK_HAVE_VTERM
 #include <fcntl.h>
+#include <pty.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,6 +130,43 @@ class MonitorNodesTest : public ::testing::Test {
     }
   }
 
+  // The tool on a pseudo-terminal with args; output goes to shown.
+  pid_t StartTool(const std::vector<std::string>& args, int& master) {
+    winsize ws{};
+    ws.ws_row = 26;
+    ws.ws_col = 100;
+    pid_t tool = forkpty(&master, nullptr, nullptr, &ws);
+    if (tool == 0) {
+      std::vector<std::string> words = {"monitor"};
+      words.insert(words.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (std::string& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      setenv("DOLK_MONITOR_REGISTRY", registry.c_str(), 1);
+      execv((std::string(DOLK_BINARY_DIR) + "/monitor").c_str(), argv.data());
+      _exit(127);
+    }
+    return tool;
+  }
+
+  static void ReadTool(int master, std::string& shown) {
+    pollfd p{master, POLLIN, 0};
+    char buf[4096];
+    ssize_t n;
+    while (poll(&p, 1, 0) == 1 && (n = read(master, buf, sizeof buf)) > 0) shown.append(buf, static_cast<std::size_t>(n));
+  }
+
+  // The number the tool's list shows at the start of the row of socket.
+  static std::string RowNumber(const std::string& shown, const std::string& socket) {
+    std::size_t at = shown.find(socket);
+    if (at == std::string::npos) return "";
+    std::size_t start = shown.rfind('\n', at);
+    std::istringstream row(shown.substr(start == std::string::npos ? 0 : start + 1));
+    std::string number;
+    row >> number;
+    return number;
+  }
+
   std::string registry, dir;
   std::vector<std::unique_ptr<HostSession>> sessions;
 };
@@ -177,6 +216,74 @@ TEST_F(MonitorNodesTest, TwoNodesDoorsInOneDirectoryAreEachWatched) {
     EXPECT_TRUE(host::MonitorSocketsIn(dir).empty());
     for (auto& c : m) host::MonitorClose(c);
   }
+}
+
+// The tool as the sysop runs it: without a node it lists both doors (node,
+// caller, time left, socket) and attaches to the one whose number is typed;
+// a node's number attaches to that node's door at once; the directory lists
+// the doors started there; --list only lists.
+TEST_F(MonitorNodesTest, TheToolListsTheDoorsAndAttachesToTheOnePicked) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth(kBoards[1]));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int pick;      // the node whose row number is typed; 0: no question
+    int watched;   // the node then watched; 0: none (the tool only lists)
+  } cases[] = {
+      {"no node", {}, 3, 3},
+      {"a node's number", {"1"}, 0, 1},
+      {"the directory", {dir}, 1, 1},
+      {"--list", {"--list"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1;
+    pid_t tool = StartTool(c.args, master);
+    ASSERT_GE(tool, 0);
+    std::string shown;
+    auto toolShows = [&](const std::string& text) {
+      return Until([&] { ReadTool(master, shown); return shown.find(text) != std::string::npos; });
+    };
+    if (c.pick || !c.watched) {
+      // The list: a row for each door with its node, caller and time left.
+      ASSERT_TRUE(toolShows(SocketOf(kNodes[1]))) << shown;
+      ASSERT_TRUE(toolShows(SocketOf(kNodes[0]))) << shown;
+      for (const Node& n : kNodes) {
+        SCOPED_TRACE(n.caller);
+        std::size_t row = shown.rfind('\n', shown.find(SocketOf(n)));
+        std::string line = shown.substr(row + 1, shown.find(SocketOf(n)) - row - 1);
+        std::istringstream words(line);
+        std::string number, node;
+        words >> number >> node;
+        EXPECT_EQ(node, std::to_string(n.number)) << line;
+        EXPECT_NE(line.find(n.caller), std::string::npos) << line;
+        EXPECT_NE(line.find(std::to_string(n.minutes) + " min"), std::string::npos) << line;
+      }
+    }
+    if (c.pick) {
+      ASSERT_TRUE(toolShows("Watch which?")) << shown;
+      const std::string number = RowNumber(shown, SocketOf(kNodes[c.pick == 1 ? 0 : 1]));
+      ASSERT_FALSE(number.empty());
+      ASSERT_EQ(write(master, (number + "\r").data(), number.size() + 1), ssize_t(number.size() + 1));
+    }
+    int status = -1;
+    if (c.watched) {
+      const Node& n = kNodes[c.watched == 1 ? 0 : 1];
+      EXPECT_TRUE(toolShows("Ann Lee")) << shown;
+      EXPECT_TRUE(toolShows("Node " + std::to_string(n.number) + "  " + n.caller)) << shown;  // the help line
+      EXPECT_TRUE(toolShows("Ctrl-] detaches"));
+      ASSERT_EQ(write(master, "\x1d", 1), 1);
+    }
+    EXPECT_TRUE(Until([&] { ReadTool(master, shown); return waitpid(tool, &status, WNOHANG) == tool; })) << shown;
+    if (!WIFEXITED(status)) {
+      kill(tool, SIGKILL);
+      waitpid(tool, &status, 0);
+    }
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown.find("Watch which?") != std::string::npos, c.pick != 0) << shown;
+  }
+  for (auto& s : sessions) EXPECT_EQ(waitpid(s->Pid(), nullptr, WNOHANG), 0);  // the doors go on
 }
 
 // The board's own setting names the socket for whatever node: the door

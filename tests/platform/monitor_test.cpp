@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -582,6 +583,52 @@ TEST_F(MonitorTest, AMonitorIsToldTheNodeCallerAndTimeLeftFirst) {
   EXPECT_FALSE(bad.haveStatus);
   host::MonitorClose(bad);
   close(sv[0]);
+}
+
+// The doors at several sockets are asked at once: the one that answers
+// with its status, one that accepts but never answers (busy), and sockets
+// nobody serves or whose queue of connections is full (left out, without
+// holding the asker up).
+TEST_F(MonitorTest, AskingTheDoorsListsWhoAnswersAndWhoIsBusy) {
+  host::SetMonitorStatusSource(SampleStatus);
+  const std::string busy = dir + "/dolk-monitor-9.sock", dead = dir + "/dolk-monitor-8.sock",
+                    full = dir + "/dolk-monitor-7.sock";
+  auto listening = [](const std::string& at, int backlog) {
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un addr = UnixAddress(at);
+    return bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && listen(s, backlog) == 0 ? s : -1;
+  };
+  int quiet = listening(busy, 4), stuck = listening(full, 0);
+  ASSERT_GE(quiet, 0);
+  ASSERT_GE(stuck, 0);
+  int filler = socket(AF_UNIX, SOCK_STREAM, 0);  // the one connection a backlog of 0 holds
+  const sockaddr_un fullAddr = UnixAddress(full);
+  ASSERT_EQ(connect(filler, reinterpret_cast<const sockaddr*>(&fullAddr), sizeof fullAddr), 0);
+  ASSERT_TRUE(LeaveDeadSocket(dead));
+  std::vector<host::MonitorDoor> doors;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread asker([&] { doors = host::AskMonitorDoors({busy, dead, full, dir + "/none.sock", path}, 300); });
+  // The door serves its socket as its waits would, until the asker is done.
+  for (int i = 0; i < 100; ++i) {
+    host::ServiceMonitors();
+    usleep(5000);
+  }
+  asker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  for (int fd : {quiet, stuck, filler}) close(fd);
+  ASSERT_EQ(doors.size(), 2u);
+  EXPECT_EQ(doors[0].socket, path);  // by node: the one that answered, node 3, first
+  EXPECT_TRUE(doors[0].answered);
+  EXPECT_EQ(doors[0].status.node, 3);
+  EXPECT_EQ(doors[0].status.caller, "Wanda Caller");
+  EXPECT_EQ(doors[0].status.minutesLeft, 42);
+  EXPECT_EQ(doors[1].socket, busy);
+  EXPECT_FALSE(doors[1].answered);
+  for (int i = 0; i < 50 && host::MonitorCount() > 0; ++i) {
+    host::ServiceMonitors();
+    usleep(2000);
+  }
+  EXPECT_EQ(host::MonitorCount(), 0u);  // the asker attached only to ask
 }
 
 }  // namespace
