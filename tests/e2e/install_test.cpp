@@ -73,7 +73,8 @@ TEST_F(InstallTest, InstallsTheDoorItsFilesAndTheManualPage) {
   // The manual page names what a sysop looks it up for.
   const std::string man = fixture::ReadBytes(prefix + "/share/man/man1/vok_user.1");
   for (const char* word : {".TH VOK_USER 1", "VOK_USER.CFG", "EXITINFO.BBS", "DOS_DRIVE_", "FOSSIL_COM",
-                           "DOLK_SCREEN_FILE", "DOLK_MONITOR_SOCKET", "EXIT STATUS", "HOW A BOARD STARTS IT"}) {
+                           "DOLK_SCREEN_FILE", "DOLK_MONITOR_SOCKET", ".BR dolk-monitor", "EXIT STATUS",
+                           "HOW A BOARD STARTS IT"}) {
     SCOPED_TRACE(word);
     EXPECT_NE(man.find(word), std::string::npos);
   }
