@@ -119,7 +119,7 @@ constexpr const char* kUsageNotes =
     "  DOLK_SCREEN_FILE     receives the local screen (4000 bytes) on SIGUSR1\n"
     "                       and at exit\n"
     "  DOLK_MONITOR_SOCKET  the sysop monitor's socket (default\n"
-    "                       dolk-monitor.sock in the start directory)\n"
+    "                       dolk-monitor-<node>.sock in the start directory)\n"
     "  FOSSIL_STALL_SECONDS how long output may stand still before the caller\n"
     "                       counts as gone (default 30)\n"
     "Exit status: 0, also after a start-up failure (its message is on the local\n"

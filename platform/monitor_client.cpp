@@ -1,13 +1,17 @@
 // The monitor's side of a node's monitor socket.
 #include "platform/monitor_client.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace host {
@@ -25,6 +29,10 @@ bool ParseFrames(MonitorConnection& c) {
     const std::uint8_t* p = c.in.data() + pos + mf::kHeaderBytes;
     pos += mf::kHeaderBytes + len;
     switch (type) {
+      case mf::kStatus:
+        if (!ParseStatusPayload(p, len, c.status)) return false;
+        c.haveStatus = true;
+        continue;
       case mf::kFull:
         if (len != 2 + mf::kScreenBytes) return false;
         std::memcpy(c.cells.data(), p + 2, mf::kScreenBytes);
@@ -64,14 +72,63 @@ bool SendAll(int fd, const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-std::string MonitorSocketFor(std::string_view arg) {
-  std::string path(arg);
-  struct stat st{};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    if (path.empty() || path.back() != '/') path += '/';
-    path += kMonitorSocketName;
+std::vector<std::string> MonitorSocketsIn(std::string_view dirView) {
+  std::string dir(dirView);
+  std::vector<std::string> sockets;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return sockets;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (!name.starts_with(kMonitorSocketPrefix) || !name.ends_with(kMonitorSocketSuffix)) continue;
+    struct stat st{};
+    std::string path = dir + std::string(name);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) sockets.push_back(std::move(path));
   }
-  return path;
+  ::closedir(d);
+  std::sort(sockets.begin(), sockets.end());
+  return sockets;
+}
+
+std::vector<MonitorDoor> AskMonitorDoors(const std::vector<std::string>& sockets, int waitMs) {
+  std::vector<MonitorConnection> asked;
+  std::vector<MonitorDoor> doors;
+  for (const std::string& path : sockets) {
+    MonitorConnection c;
+    c.readOnly = true;
+    std::string error;
+    if (!MonitorConnect(c, path, error)) continue;
+    asked.push_back(std::move(c));
+    doors.push_back(MonitorDoor{path, false, {}});
+  }
+  // Done with a door once it has said who is on its node, or shown its
+  // screen without saying, or gone.
+  std::vector<bool> done(asked.size(), false);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    std::vector<pollfd> waiting;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      if (done[i]) continue;
+      if (!MonitorReceive(asked[i]) || asked[i].haveStatus || asked[i].haveScreen) {
+        done[i] = true;
+        continue;
+      }
+      waiting.push_back(pollfd{asked[i].fd, POLLIN, 0});
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (waiting.empty() || left.count() <= 0) break;
+    ::poll(waiting.data(), waiting.size(), static_cast<int>(left.count()));
+  }
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    doors[i].answered = asked[i].haveStatus;
+    doors[i].status = asked[i].status;
+    MonitorClose(asked[i]);
+  }
+  std::stable_sort(doors.begin(), doors.end(), [](const MonitorDoor& a, const MonitorDoor& b) {
+    auto key = [](const MonitorDoor& d) { return d.status.node > 0 ? d.status.node : 1 << 20; };
+    return key(a) != key(b) ? key(a) < key(b) : a.socket < b.socket;
+  });
+  return doors;
 }
 
 bool MonitorConnect(MonitorConnection& c, std::string_view path, std::string& error) {
@@ -83,13 +140,17 @@ bool MonitorConnect(MonitorConnection& c, std::string_view path, std::string& er
     return false;
   }
   std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Connected without waiting: a door too busy to take connections (its
+  // queue of them full) holds no monitor up.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     error = errno == ECONNREFUSED || errno == ENOENT ? "no door is running there"
-                                                     : std::strerror(errno);
+            : errno == EAGAIN                          ? "the door is too busy to answer"
+                                                       : std::strerror(errno);
     if (fd >= 0) ::close(fd);
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The sysop's keys go only to a door of the sysop's own user or root's,
   // never to whatever else may have put a socket at the path.
   ucred cred{};

@@ -25,14 +25,29 @@ struct MonitorConnection {
   std::array<std::uint8_t, monitor_frame::kScreenBytes> cells{};  // the node's screen
   int cursorX = 1, cursorY = 1;                     // the node's cursor, 1-based
   bool haveScreen = false;                          // a full frame has arrived
+  bool haveStatus = false;                          // a status frame has arrived
+  MonitorStatus status;                             // what the last one said
   bool changed = false;                             // screen changed since last shown
   int beeps = 0;                                    // beeps not yet sounded
   std::vector<std::uint8_t> in;                     // an incomplete frame from the door
 };
 
-// The socket a command-line argument names: a directory means the node's
-// socket in it, anything else is the socket itself.
-std::string MonitorSocketFor(std::string_view arg);
+// The nodes' sockets in a directory (every socket named
+// dolk-monitor*.sock), sorted; none when it is no directory.
+std::vector<std::string> MonitorSocketsIn(std::string_view dir);
+
+// A door found at a socket, and what it said of its node.
+struct MonitorDoor {
+  std::string socket;
+  bool answered = false;  // a status came within the wait
+  MonitorStatus status;
+};
+
+// Asks the door at each socket who is on its node, all at once, waiting up
+// to waitMs in all: the doors that accepted (sockets nobody serves, or that
+// another user serves, are left out), by node number (unknown last), then
+// socket. A door that does not answer in time (busy) is listed unanswered.
+std::vector<MonitorDoor> AskMonitorDoors(const std::vector<std::string>& sockets, int waitMs);
 
 // Connects; on failure error says why. A socket served by a process of
 // another user (neither ours nor root's) is refused.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/monitor_registry.h"
 
 namespace host {
 namespace {
@@ -73,6 +74,7 @@ struct MonitorServerState {
 };
 
 MonitorServerState MonitorServer;
+MonitorStatusSource StatusSource = nullptr;  // who is on the node, asked at each attach
 MonitorScreen monitorScreen;
 MonitorKeyboard monitorKeyboard;
 
@@ -180,6 +182,12 @@ void AcceptWaiting(bool gated) {
     }
     Monitor m;
     m.fd = fd;
+    if (StatusSource) {
+      std::vector<std::uint8_t> status = StatusPayload(StatusSource());
+      std::vector<std::uint8_t> frame;
+      AppendFrame(frame, mf::kStatus, status.data(), status.size());
+      Enqueue(m, frame);
+    }
     Enqueue(m, FullFrame());
     s.monitors.push_back(std::move(m));
     WatchDescriptor(fd);
@@ -379,14 +387,48 @@ std::uint8_t MonitorKeyboard::ReadKey() {
 
 }  // namespace
 
-std::string MonitorSocketPath() {
+std::vector<std::uint8_t> StatusPayload(const MonitorStatus& status) {
+  auto number = [](int v) { return static_cast<std::uint16_t>(v < 0 || v > 0xFFFE ? mf::kUnknownNumber : v); };
+  const std::uint16_t node = number(status.node), minutes = number(status.minutesLeft);
+  const std::size_t n = std::min(status.caller.size(), mf::kMaxStatusNameBytes);
+  std::vector<std::uint8_t> p(mf::kStatusNumberBytes + n);
+  p[0] = static_cast<std::uint8_t>(node & 0xFF);
+  p[1] = static_cast<std::uint8_t>(node >> 8);
+  p[2] = static_cast<std::uint8_t>(minutes & 0xFF);
+  p[3] = static_cast<std::uint8_t>(minutes >> 8);
+  if (n > 0) std::memcpy(p.data() + mf::kStatusNumberBytes, status.caller.data(), n);
+  return p;
+}
+
+bool ParseStatusPayload(const std::uint8_t* p, std::size_t n, MonitorStatus& status) {
+  if (n < mf::kStatusNumberBytes) return false;
+  const int node = p[0] | (p[1] << 8), minutes = p[2] | (p[3] << 8);
+  status.node = node == mf::kUnknownNumber ? 0 : node;
+  status.minutesLeft = minutes == mf::kUnknownNumber ? -1 : minutes;
+  n = std::min(n - mf::kStatusNumberBytes, mf::kMaxStatusNameBytes);
+  status.caller.assign(reinterpret_cast<const char*>(p + mf::kStatusNumberBytes), n);
+  return true;
+}
+
+std::string MonitorSocketName(int node) {
+  return std::string(kMonitorSocketPrefix) + "-" + std::to_string(node) + std::string(kMonitorSocketSuffix);
+}
+
+std::string MonitorSocketPath(int node) {
   if (auto v = GetEnv("DOLK_MONITOR_SOCKET"); v && !v->empty()) return *v;
   std::string dir;
   if (CurrentFiles().GetCurrentDir(dir) != kOk || dir.empty()) dir.assign(1, '.');
   if (dir.back() != '/') dir += '/';
-  dir.append(kMonitorSocketName);
+  dir.append(MonitorSocketName(node));
   return dir;
 }
+
+const std::string& MonitorServerPath() {
+  static const std::string none;
+  return MonitorServer.listenFd >= 0 ? MonitorServer.path : none;
+}
+
+void SetMonitorStatusSource(MonitorStatusSource source) { StatusSource = source; }
 
 bool MonitorPeerAllowed(uid_t peer, uid_t door) { return peer == door || peer == 0; }
 
@@ -460,6 +502,7 @@ bool StartMonitorServer(std::string_view pathView, std::string* whyNot) {
 void StopMonitorServer() {
   auto& s = MonitorServer;
   if (s.listenFd < 0) return;
+  UnregisterMonitorSocket();  // no monitor is sent here any more
   for (auto& m : s.monitors) m.dead = true;
   DropDeadMonitors();
   UnwatchDescriptor(s.listenFd);

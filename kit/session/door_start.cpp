@@ -180,9 +180,9 @@ void DoorStart() {
                                    : "No DORINFO1.DEF found; using COM1.");
     Session.ComPort = 1;
   }
+  SettleLocalScreens();  // the terminal is the sysop's unless the caller is on it; the node's socket
   // The board's log is known now.
   if (!LocalScreens.MonitorProblem.empty()) WriteLog(LocalScreens.MonitorProblem);
-  SettleLocalTerminal();  // the terminal is the sysop's unless the caller is on it
   if (!Session.LocalMode && ExitInfo.User().Name().empty()) {
     // A caller on a line without a name: no link is opened for nobody, and
     // the first clock step would take that for a lost carrier.

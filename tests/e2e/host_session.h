@@ -49,7 +49,8 @@ struct HostOptions {
   // gets in the board's drop-file directory.
   std::vector<std::pair<std::string, std::string>> dropFiles;
   std::string dropDir;             // the drop-file directory, under the board's root
-  std::string cwd;                 // the door's start directory under the board's root; "" the door's own
+  std::string cwd;                 // the door's start directory under the board's root (an absolute
+                                   //   path as it is); "" the door's own
   Attach attach = Attach::kStdioPty;
   int socketFd = 9;                // kInheritedSocket: the descriptor the door inherits
   bool shell = false;              // run through /bin/sh -c, as Mystic runs doors
@@ -106,6 +107,7 @@ class HostSession {
   bool Made() const { return made_; }
   pid_t Pid() const { return pid_; }
   std::string DropDir() const { return hostRoot_ + "/" + opt_.dropDir + "/"; }
+  std::string DoorDir() const { return doorDir_; }
   std::string DoorLog() const { return fixture::ReadBytes(doorDir_ + "/DOLK.LOG"); }
   std::string CapturePath() const { return t_.root + "/screen.bin"; }
 
@@ -185,7 +187,9 @@ class HostSession {
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    const std::string cwd = opt_.cwd.empty() ? doorDir_ : hostRoot_ + "/" + opt_.cwd;
+    const std::string cwd = opt_.cwd.empty()      ? doorDir_
+                          : opt_.cwd[0] == '/' ? opt_.cwd
+                                               : hostRoot_ + "/" + opt_.cwd;
     // A door the shell leaves behind becomes this process's child.
     if (opt_.shell) prctl(PR_SET_CHILD_SUBREAPER, 1);
     const int fd = opt_.socketFd;

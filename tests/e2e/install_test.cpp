@@ -1,9 +1,9 @@
 // The installation: `cmake --install` of this build into a temporary prefix
-// gives the door, its display files, the commented sample VOK_USER.CFG and
-// the manual page; the sample reads as the values it shows; and the
-// installed door, set up as a sysop sets it up (a link to the program, the
-// display files and the sample beside it), runs the demo board. The Debian
-// package holds the same files under /usr.
+// gives the door, the sysop monitor, the door's display files, the commented
+// sample VOK_USER.CFG and the manual page; the sample reads as the values it
+// shows; and the installed door, set up as a sysop sets it up (a link to
+// the program, the display files and the sample beside it), runs the demo
+// board. The Debian package holds the same files under /usr.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -29,6 +29,7 @@ int Shell(const std::string& command) {
 // The files an installation holds, below its prefix.
 const char* const kInstalled[] = {
     "bin/vok_user",
+    "bin/dolk-monitor",
     "share/vok_user/VOK_USER.ANS",
     "share/vok_user/VOK_USER.AVT",
     "share/vok_user/VOK_USER.ASC",
@@ -57,13 +58,23 @@ TEST_F(InstallTest, InstallsTheDoorItsFilesAndTheManualPage) {
     SCOPED_TRACE(file);
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file));
   }
-  EXPECT_EQ(access((prefix + "/bin/vok_user").c_str(), X_OK), 0);
+  for (const char* program : {"/bin/vok_user", "/bin/dolk-monitor"}) {
+    SCOPED_TRACE(program);
+    EXPECT_EQ(access((prefix + program).c_str(), X_OK), 0);
+  }
+  // The installed monitor runs: its usage names what it is given.
+  const std::string usage = t.root + "/usage";
+  EXPECT_EQ(Shell("'" + prefix + "/bin/dolk-monitor' --help 2>'" + usage + "'"), 0);
+  EXPECT_NE(fixture::ReadBytes(usage).find("usage: dolk-monitor [--read-only] [--list] [NODE | NODE-DIR | SOCKET]"),
+            std::string::npos)
+      << fixture::ReadBytes(usage);
   EXPECT_EQ(fixture::ReadBytes(prefix + "/share/vok_user/VOK_USER.ANS"),
             fixture::ReadBytes(std::string(DOLK_SOURCE_DIR) + "/door/art/VOK_USER.ANS"));
   // The manual page names what a sysop looks it up for.
   const std::string man = fixture::ReadBytes(prefix + "/share/man/man1/vok_user.1");
   for (const char* word : {".TH VOK_USER 1", "VOK_USER.CFG", "EXITINFO.BBS", "DOS_DRIVE_", "FOSSIL_COM",
-                           "DOLK_SCREEN_FILE", "DOLK_MONITOR_SOCKET", "EXIT STATUS", "HOW A BOARD STARTS IT"}) {
+                           "DOLK_SCREEN_FILE", "DOLK_MONITOR_SOCKET", ".BR dolk-monitor", "EXIT STATUS",
+                           "HOW A BOARD STARTS IT"}) {
     SCOPED_TRACE(word);
     EXPECT_NE(man.find(word), std::string::npos);
   }

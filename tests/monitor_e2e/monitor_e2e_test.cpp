@@ -100,7 +100,7 @@ class MonitorE2eTest : public ::testing::Test {
     // waits for a key, so a capture can be compared cell for cell).
     fixture::WriteBytes(door + "/VOK_USER.CFG",
                         board.board + "\r\n100\r\nN\r\n7\r\n-= pRIVATE =-\r\n0\r\n");
-    socketPath = board.node + "/dolk-monitor.sock";
+    socketPath = board.node + "/dolk-monitor-1.sock";  // the board's node 1
     capturePath = board.root + "/screen.bin";
   }
 
@@ -181,7 +181,7 @@ class MonitorE2eTest : public ::testing::Test {
   // socket, and waits for the first screen.
   void Attach(host::MonitorConnection& m) {
     std::string error;
-    bool connected = PumpUntil([&] { return host::MonitorConnect(m, host::MonitorSocketFor(board.node), error); });
+    bool connected = PumpUntil([&] { return host::MonitorConnect(m, socketPath, error); });
     ASSERT_TRUE(connected) << error << "\n" << fixture::ReadBytes(board.root + "/door.err");
     ASSERT_TRUE(PumpUntil([&] { return m.haveScreen; }, kWaitMs, {&m}));
   }

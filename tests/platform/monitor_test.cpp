@@ -12,7 +12,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,11 +58,12 @@ class MonitorTest : public ::testing::Test {
     char tmpl[] = "/tmp/dolk-monitor-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    path = dir + "/dolk-monitor.sock";
+    path = dir + "/dolk-monitor-1.sock";
     ASSERT_TRUE(host::StartMonitorServer(path));
   }
   void TearDown() override {
     host::StopMonitorServer();
+    host::SetMonitorStatusSource(nullptr);
     std::string cmd = "rm -rf '" + dir + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -390,6 +393,7 @@ TEST_F(MonitorTest, TheToolShowsTheScreenAndTypesAtTheDoor) {
   };
   pumpUntil([&] { return shown.find("Users \u2502 \u2588\u2591 list") != std::string::npos; });
   EXPECT_NE(shown.find("Users \u2502 \u2588\u2591 list"), std::string::npos);
+  pumpUntil([&] { return shown.find("Ctrl-] detaches") != std::string::npos; });  // drawn after the screen
   EXPECT_NE(shown.find("Ctrl-] detaches"), std::string::npos);  // the help line
 
   ASSERT_EQ(write(master, "\x1bOQ", 3), 3);  // F2
@@ -486,17 +490,145 @@ TEST_F(MonitorTest, TheToolRefusesASocketServedByAnotherUser) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(MonitorPathTest, EnvironmentOrTheNodeDirectory) {
+TEST(MonitorPathTest, EnvironmentOrTheNodeDirectoryWithTheNodesNumber) {
   unsetenv("DOLK_MONITOR_SOCKET");
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(host::MonitorSocketPath(), std::string(cwd) + "/dolk-monitor.sock");
+  EXPECT_EQ(host::MonitorSocketPath(1), std::string(cwd) + "/dolk-monitor-1.sock");
+  EXPECT_EQ(host::MonitorSocketPath(12), std::string(cwd) + "/dolk-monitor-12.sock");
   setenv("DOLK_MONITOR_SOCKET", "/run/node1.sock", 1);
-  EXPECT_EQ(host::MonitorSocketPath(), "/run/node1.sock");
+  EXPECT_EQ(host::MonitorSocketPath(3), "/run/node1.sock");  // the board's setting, whatever the node
+  setenv("DOLK_MONITOR_SOCKET", "", 1);
+  EXPECT_EQ(host::MonitorSocketPath(3), std::string(cwd) + "/dolk-monitor-3.sock");
   unsetenv("DOLK_MONITOR_SOCKET");
-  EXPECT_EQ(host::MonitorSocketFor("/tmp"), "/tmp/dolk-monitor.sock");
-  EXPECT_EQ(host::MonitorSocketFor("/tmp/"), "/tmp/dolk-monitor.sock");
-  EXPECT_EQ(host::MonitorSocketFor("/no/such/node1.sock"), "/no/such/node1.sock");
+}
+
+// A node's directory gives the monitor every node socket in it: sockets
+// named dolk-monitor*.sock, not a file or a link of that name, nor another
+// socket.
+TEST(MonitorPathTest, TheSocketsInADirectoryAreTheNodesSocketsThere) {
+  char tmpl[] = "/tmp/dolk-sockets-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  struct Entry { const char* name; enum { kSocket, kFile, kLink } kind; bool found; } entries[] = {
+      {"dolk-monitor-1.sock", Entry::kSocket, true},  {"dolk-monitor-12.sock", Entry::kSocket, true},
+      {"dolk-monitor.sock", Entry::kSocket, true},    {"dolk-monitor-2.sock", Entry::kFile, false},
+      {"dolk-monitor-3.sock", Entry::kLink, false},   {"other.sock", Entry::kSocket, false},
+      {"dolk-monitor-4.sockx", Entry::kSocket, false},
+  };
+  std::vector<std::string> expected;
+  for (const Entry& e : entries) {
+    const std::string at = dir + "/" + e.name;
+    bool made = e.kind == Entry::kSocket ? LeaveDeadSocket(at)
+                : e.kind == Entry::kFile   ? MakeEmptyFile(at)
+                                           : symlink((dir + "/dolk-monitor-1.sock").c_str(), at.c_str()) == 0;
+    ASSERT_TRUE(made) << e.name;
+    if (e.found) expected.push_back(at);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(host::MonitorSocketsIn(dir), expected);
+  EXPECT_EQ(host::MonitorSocketsIn(dir + "/"), expected);
+  EXPECT_TRUE(host::MonitorSocketsIn(dir + "/other.sock").empty());  // no directory
+  EXPECT_TRUE(host::MonitorSocketsIn("/no/such/dir").empty());
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+TEST(MonitorStatusTest, TheStatusPayloadCarriesNodeCallerAndTimeLeft) {
+  struct Case { host::MonitorStatus sent; host::MonitorStatus read; } cases[] = {
+      {{2, "Wanda Caller", 57}, {2, "Wanda Caller", 57}},
+      {{255, "J\x81rgen", 0}, {255, "J\x81rgen", 0}},
+      {{0, "", -1}, {0, "", -1}},                              // nothing known
+      {{70000, "x", 70000}, {0, "x", -1}},                     // out of range: unknown
+      {{1, std::string(120, 'n'), 5}, {1, std::string(80, 'n'), 5}},  // a name cut to 80
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.sent.caller);
+    std::vector<std::uint8_t> p = host::StatusPayload(k.sent);
+    host::MonitorStatus got;
+    ASSERT_TRUE(host::ParseStatusPayload(p.data(), p.size(), got));
+    EXPECT_EQ(got.node, k.read.node);
+    EXPECT_EQ(got.caller, k.read.caller);
+    EXPECT_EQ(got.minutesLeft, k.read.minutesLeft);
+  }
+  const std::uint8_t shortOne[] = {1, 0, 5};
+  host::MonitorStatus got;
+  EXPECT_FALSE(host::ParseStatusPayload(shortOne, sizeof shortOne, got));
+}
+
+host::MonitorStatus SampleStatus() { return {3, "Wanda Caller", 42}; }
+
+// A monitor is told who is on the node before the first screen, asked of
+// the door as it attaches; without a source there is no status frame.
+TEST_F(MonitorTest, AMonitorIsToldTheNodeCallerAndTimeLeftFirst) {
+  MonitorConnection before;
+  Attach(before);
+  EXPECT_FALSE(before.haveStatus);
+  host::SetMonitorStatusSource(SampleStatus);
+  MonitorConnection c;
+  Attach(c);
+  ASSERT_TRUE(c.haveStatus);
+  EXPECT_EQ(c.status.node, 3);
+  EXPECT_EQ(c.status.caller, "Wanda Caller");
+  EXPECT_EQ(c.status.minutesLeft, 42);
+  ExpectSameAsConsole(c);
+
+  // A status too short to be one ends the connection on the monitor's side.
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  const std::uint8_t frame[] = {'S', 2, 0, 1, 0};
+  ASSERT_EQ(write(sv[0], frame, sizeof frame), ssize_t(sizeof frame));
+  MonitorConnection bad;
+  bad.fd = sv[1];
+  EXPECT_FALSE(host::MonitorReceive(bad));
+  EXPECT_FALSE(bad.haveStatus);
+  host::MonitorClose(bad);
+  close(sv[0]);
+}
+
+// The doors at several sockets are asked at once: the one that answers
+// with its status, one that accepts but never answers (busy), and sockets
+// nobody serves or whose queue of connections is full (left out, without
+// holding the asker up).
+TEST_F(MonitorTest, AskingTheDoorsListsWhoAnswersAndWhoIsBusy) {
+  host::SetMonitorStatusSource(SampleStatus);
+  const std::string busy = dir + "/dolk-monitor-9.sock", dead = dir + "/dolk-monitor-8.sock",
+                    full = dir + "/dolk-monitor-7.sock";
+  auto listening = [](const std::string& at, int backlog) {
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un addr = UnixAddress(at);
+    return bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && listen(s, backlog) == 0 ? s : -1;
+  };
+  int quiet = listening(busy, 4), stuck = listening(full, 0);
+  ASSERT_GE(quiet, 0);
+  ASSERT_GE(stuck, 0);
+  int filler = socket(AF_UNIX, SOCK_STREAM, 0);  // the one connection a backlog of 0 holds
+  const sockaddr_un fullAddr = UnixAddress(full);
+  ASSERT_EQ(connect(filler, reinterpret_cast<const sockaddr*>(&fullAddr), sizeof fullAddr), 0);
+  ASSERT_TRUE(LeaveDeadSocket(dead));
+  std::vector<host::MonitorDoor> doors;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread asker([&] { doors = host::AskMonitorDoors({busy, dead, full, dir + "/none.sock", path}, 300); });
+  // The door serves its socket as its waits would, until the asker is done.
+  for (int i = 0; i < 100; ++i) {
+    host::ServiceMonitors();
+    usleep(5000);
+  }
+  asker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  for (int fd : {quiet, stuck, filler}) close(fd);
+  ASSERT_EQ(doors.size(), 2u);
+  EXPECT_EQ(doors[0].socket, path);  // by node: the one that answered, node 3, first
+  EXPECT_TRUE(doors[0].answered);
+  EXPECT_EQ(doors[0].status.node, 3);
+  EXPECT_EQ(doors[0].status.caller, "Wanda Caller");
+  EXPECT_EQ(doors[0].status.minutesLeft, 42);
+  EXPECT_EQ(doors[1].socket, busy);
+  EXPECT_FALSE(doors[1].answered);
+  for (int i = 0; i < 50 && host::MonitorCount() > 0; ++i) {
+    host::ServiceMonitors();
+    usleep(2000);
+  }
+  EXPECT_EQ(host::MonitorCount(), 0u);  // the asker attached only to ask
 }
 
 }  // namespace

@@ -151,14 +151,14 @@ TEST(HostileTest, ThingsInTheMonitorSocketsPlaceStayAndTheLogSaysWhy) {
     const bool link = c.link;
     DoorSession s(Options([link](const fixture::TempBoard& t) {
       fixture::WriteBytes(t.root + "/target.txt", "kept\n");
-      const std::string at = t.node + "/dolk-monitor.sock";
+      const std::string at = t.node + "/dolk-monitor-1.sock";
       if (link) fs::create_symlink(t.root + "/target.txt", at);
       else fixture::WriteBytes(at, "a file\n");
     }));
     ASSERT_TRUE(s.Made());
     ASSERT_TRUE(Up(s)) << s.Caller().Text();
     EXPECT_EQ(ExitByTheBar(s), 0);
-    const std::string at = s.Node() + "/dolk-monitor.sock";
+    const std::string at = s.Node() + "/dolk-monitor-1.sock";
     EXPECT_NE(s.Log().find("No monitor socket at " + at + ": " + c.reason + "."), std::string::npos) << s.Log();
     EXPECT_EQ(fs::symlink_status(at).type(), link ? fs::file_type::symlink : fs::file_type::regular);
     EXPECT_EQ(fixture::ReadBytes(s.Root() + "/target.txt"), "kept\n");
