@@ -82,10 +82,14 @@ const SqliteApi* Sqlite(std::string* loadError = nullptr) {
   return api;
 }
 
+// The ids learnt when the database is opened: the first page's and more.
+constexpr std::int64_t kFirstIds = 64;
+
 // How long a read waits for a writer's lock before it gives up.
 constexpr int kBusyTimeoutMs = 2000;
 
-constexpr const char* kIdQuery = "SELECT id FROM user ORDER BY id";
+// The ids after one, in order, as many as asked for (-1: all).
+constexpr const char* kIdQuery = "SELECT id FROM user WHERE id > ?1 ORDER BY id LIMIT ?2";
 
 // One block of users: their names, the properties the door shows and the
 // two groups the level comes from, in one statement. Column 1 tells which
@@ -101,11 +105,12 @@ constexpr const char* kBlockQuery =
     "SELECT user_id, 2, group_name, NULL FROM user_group_member "
     "WHERE user_id BETWEEN ?1 AND ?2 AND group_name IN ('sysops', 'users')";
 
-// The names alone of a block of users: the handle and the real name.
-constexpr const char* kNamesQuery =
+// A walk by names: every user after an id, in id order, with the handle
+// and the real name (through the property index, one look-up a user).
+constexpr const char* kWalkQuery =
     "SELECT u.id, u.user_name, p.prop_value FROM user u "
     "LEFT JOIN user_property p ON p.user_id = u.id AND p.prop_name = 'real_name' "
-    "WHERE u.id BETWEEN ?1 AND ?2";
+    "WHERE u.id > ?1 ORDER BY u.id";
 
 // A column's text, valid until the statement steps on.
 std::string_view Text(sqlite3_stmt* s, int column) {
@@ -136,8 +141,8 @@ std::string FileUri(const std::string& path) {
 }
 
 void CloseDb() {
-  if (!EnigmaBase.db && !EnigmaBase.blockQuery && !EnigmaBase.namesQuery) return;  // and SQLite stays unloaded
-  for (sqlite3_stmt** q : {&EnigmaBase.blockQuery, &EnigmaBase.namesQuery}) {
+  if (!EnigmaBase.db && !EnigmaBase.blockQuery && !EnigmaBase.walkQuery) return;  // and SQLite stays unloaded
+  for (sqlite3_stmt** q : {&EnigmaBase.blockQuery, &EnigmaBase.walkQuery}) {
     if (*q) Sqlite()->finalize(*q);
     *q = nullptr;
   }
@@ -214,7 +219,7 @@ int OpenDb(bool immutable) {
     rc = Sqlite()->prepare_v3(EnigmaBase.db, kBlockQuery, -1, SQLITE_PREPARE_PERSISTENT, &EnigmaBase.blockQuery,
                               nullptr);
   if (rc == SQLITE_OK)
-    rc = Sqlite()->prepare_v3(EnigmaBase.db, kNamesQuery, -1, SQLITE_PREPARE_PERSISTENT, &EnigmaBase.namesQuery,
+    rc = Sqlite()->prepare_v3(EnigmaBase.db, kWalkQuery, -1, SQLITE_PREPARE_PERSISTENT, &EnigmaBase.walkQuery,
                               nullptr);
   if (rc != SQLITE_OK) {
     const std::string why = Message(rc);  // before the connection goes
@@ -224,19 +229,6 @@ int OpenDb(bool immutable) {
   return rc;
 }
 
-// The users' ids, in id order; the SQLite result.
-int ReadIds() {
-  std::vector<std::int64_t>& ids = EnigmaBase.ids;
-  ids.clear();
-  sqlite3_stmt* s = nullptr;
-  int rc = Sqlite()->prepare_v2(EnigmaBase.db, kIdQuery, -1, &s, nullptr);
-  if (rc == SQLITE_OK) {
-    while ((rc = Sqlite()->step(s)) == SQLITE_ROW) ids.push_back(Sqlite()->column_int64(s, 0));
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
-  }
-  Sqlite()->finalize(s);
-  return rc;
-}
 
 EnigmaFiles LookAtFiles() {
   const std::string& p = EnigmaBase.hostPath;
@@ -331,6 +323,32 @@ void EnigmaUserToRecord(const EnigmaUser& e, UserView u) {
 
 namespace {
 
+// Learns more of the users' ids, in id order: up to want of them in all
+// (all for a negative want); the SQLite result. The ids learnt are kept
+// until the base is closed.
+int LearnIds(std::int64_t want) {
+  std::vector<std::int64_t>& ids = EnigmaBase.ids;
+  if (EnigmaBase.idsComplete || (want >= 0 && static_cast<std::int64_t>(ids.size()) >= want)) return SQLITE_OK;
+  const std::size_t had = ids.size();
+  const std::int64_t limit = want < 0 ? -1 : want - static_cast<std::int64_t>(had);
+  int rc = RunRead([&] {
+    ids.resize(had);
+    sqlite3_stmt* s = nullptr;
+    int r = Sqlite()->prepare_v2(EnigmaBase.db, kIdQuery, -1, &s, nullptr);
+    if (r == SQLITE_OK) {
+      Sqlite()->bind_int64(s, 1, had == 0 ? INT64_MIN : ids.back());
+      Sqlite()->bind_int64(s, 2, limit);
+      while ((r = Sqlite()->step(s)) == SQLITE_ROW) ids.push_back(Sqlite()->column_int64(s, 0));
+      if (r == SQLITE_DONE) r = SQLITE_OK;
+    }
+    Sqlite()->finalize(s);
+    return r;
+  });
+  if (rc == SQLITE_OK && (limit < 0 || static_cast<std::int64_t>(ids.size() - had) < limit))
+    EnigmaBase.idsComplete = true;
+  return rc;
+}
+
 // Opens the database at the host path and reads the ids of its users; false,
 // with the reason logged, when it cannot be opened or read or lacks the
 // board's tables.
@@ -342,7 +360,8 @@ bool OpenDatabase(const std::string& hostPath) {
     return false;
   }
   EnigmaBase.hostPath = hostPath;
-  const int rc = RunRead(ReadIds);
+  // The first page's ids; the rest when the users are counted.
+  const int rc = LearnIds(kFirstIds);
   if (rc != SQLITE_OK) {
     LogFailure(Message(rc));
     return false;
@@ -364,8 +383,6 @@ int OpenEnigmaBase(const std::string& path) {
   return host::kOk;
 }
 
-std::size_t EnigmaBaseCount() { return EnigmaBase.ids.size(); }
-
 namespace {
 
 // The ids of a block of users: first .. first + count - 1, cut to the ids
@@ -376,6 +393,7 @@ struct IdBlock {
 };
 
 bool BlockOf(std::int32_t first, int count, IdBlock& b) {
+  if (first >= 0 && count > 0) LearnIds(static_cast<std::int64_t>(first) + count);
   const std::vector<std::int64_t>& ids = EnigmaBase.ids;
   if (first < 0 || count <= 0 || static_cast<std::size_t>(first) >= ids.size()) return false;
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), ids.size() - static_cast<std::size_t>(first));
@@ -414,9 +432,15 @@ UserView Image(std::uint8_t* dest, std::size_t k) { return UserView(dest + k * k
 
 }  // namespace
 
-int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest) {
-  IdBlock b;
-  if (!EnigmaBase.blockQuery || !BlockOf(first, count, b)) return 0;
+namespace {
+
+// Reads the users of the ids (in order) whole into record images from dest
+// (each zeroed; a user removed meanwhile stays empty) with one query; the
+// number filled, 0 when the query failed (logged).
+int ReadUsersOfIds(std::vector<std::int64_t>::const_iterator begin, std::vector<std::int64_t>::const_iterator end,
+                   std::uint8_t* dest) {
+  if (!EnigmaBase.blockQuery || begin == end) return 0;
+  const IdBlock b{begin, end};
   std::vector<EnigmaUser> users;
   std::vector<bool> present;
   const bool ok = StepBlock(
@@ -450,19 +474,73 @@ int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest) {
   return static_cast<int>(b.Size());
 }
 
-int ReadEnigmaNames(std::int32_t first, int count, std::uint8_t* dest) {
+}  // namespace
+
+int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest) {
   IdBlock b;
-  if (!EnigmaBase.namesQuery || !BlockOf(first, count, b)) return 0;
-  const bool ok = StepBlock(
-      &EnigmaBaseState::namesQuery, b,
-      // A user removed since the start has no name, as in ReadEnigmaUsers.
-      [&] {
-        for (std::size_t k = 0; k < b.Size(); ++k) SetNames(Image(dest, k), {}, {});
-      },
-      [&](sqlite3_stmt* q, std::size_t k) {
-        SetNames(Image(dest, k), Utf8ToCp437(Text(q, 2)), Utf8ToCp437(Text(q, 1)));
-      });
-  return ok ? static_cast<int>(b.Size()) : 0;
+  if (!BlockOf(first, count, b)) return 0;
+  return ReadUsersOfIds(b.begin, b.end, dest);
+}
+
+bool EnigmaBaseCounted() { return EnigmaBase.idsComplete; }
+
+std::size_t EnigmaBaseCount() {
+  if (LearnIds(-1) != SQLITE_OK) LogFailure(Message(SQLITE_ERROR));
+  return EnigmaBase.ids.size();
+}
+
+namespace {
+
+// A user's name in CP437 for the walk: ASCII as it is, anything else
+// converted into room.
+std::string_view WalkText(std::string_view utf8, std::string& room) {
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      room = Utf8ToCp437(utf8);
+      return room;
+    }
+  return utf8;
+}
+
+}  // namespace
+
+bool WalkEnigmaUsers(UserWalk& w, NameTest test) {
+  if (!EnigmaBase.walkQuery) return false;
+  const UserWalk from = w;
+  bool found = false;
+  std::string nameRoom, handleRoom;
+  const int rc = RunRead([&] {
+    sqlite3_stmt* q = EnigmaBase.walkQuery;
+    w = from;
+    found = false;
+    Sqlite()->reset(q);
+    Sqlite()->bind_int64(q, 1, w.index < 0 ? INT64_MIN : w.next);
+    int r;
+    while ((r = Sqlite()->step(q)) == SQLITE_ROW) {
+      ++w.index;
+      w.next = Sqlite()->column_int64(q, 0);
+      const UserNames names = RecordNames(WalkText(Text(q, 2), nameRoom), WalkText(Text(q, 1), handleRoom));
+      if (test(names)) {
+        found = true;
+        w.at = w.next;
+        break;
+      }
+    }
+    // The statement ends its read at once: a walk that stopped at a user
+    // holds no lock of the board's while the caller looks at the screen.
+    Sqlite()->reset(q);
+    return r == SQLITE_ROW || r == SQLITE_DONE ? SQLITE_OK : r;
+  });
+  if (rc != SQLITE_OK) {
+    LogFailure(Message(rc));
+    return false;
+  }
+  return found;
+}
+
+bool ReadWalkedEnigmaUser(const UserWalk& w, std::uint8_t* dest) {
+  const std::vector<std::int64_t> one{w.at};
+  return ReadUsersOfIds(one.begin(), one.end(), dest) == 1 && !ConstUserView(dest).Name().empty();
 }
 
 void CloseEnigmaBase() {

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adapters/user_fields.h"
 #include "platform/file_map.h"
 #include "util/user_record.h"
 
@@ -61,23 +62,25 @@ struct EnigmaBaseState {
   std::string hostPath;                // as SQLite opens it
   sqlite3* db = nullptr;
   sqlite3_stmt* blockQuery = nullptr;  // a block of whole users
-  sqlite3_stmt* namesQuery = nullptr;  // the names alone, for a search's walk
+  sqlite3_stmt* walkQuery = nullptr;   // the names alone, for a walk by names
   bool immutable = false;              // connected as an immutable file: no log to share
   EnigmaFiles immutableFiles;          // the files when it was, kept while they stay so
   bool toldStale = false;              // the log said a log exists that cannot be read
   std::string openError;               // why the last connection could not be made
-  std::vector<std::int64_t> ids;       // one per listed user, in id order
+  std::vector<std::int64_t> ids;       // one per listed user, in id order, as far as learnt
+  bool idsComplete = false;            // all of them
 };
 
 extern EnigmaBaseState EnigmaBase;
 
 // Opens the database at the path (a DOS path, as the door names it) and
-// reads the ids of its users. The DOS error, 0 when open; 2 (file not
+// reads the ids of its first users. The DOS error, 0 when open; 2 (file not
 // found), with the database closed, when it cannot be opened or read or
 // lacks the board's tables (the reason is logged).
 int OpenEnigmaBase(const std::string& path);
 
-// The number of users listed.
+// True once the users are counted; the count (all the ids read once).
+bool EnigmaBaseCounted();
 std::size_t EnigmaBaseCount();
 
 // Reads the users whose ids are ids[first] to ids[first + count - 1] with
@@ -85,9 +88,13 @@ std::size_t EnigmaBaseCount();
 // number filled, fewer when the query fails (logged). A user removed since
 // the ids were read is an empty record.
 int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest);
-// Only the names and handles of those users (the rest of each image as it
-// was), as ReadEnigmaUsers gives them: one query of one property a block.
-int ReadEnigmaNames(std::int32_t first, int count, std::uint8_t* dest);
+
+// A walk by names over the database as it is now: one query from the user
+// after the walk's on, stepped until the test says yes, its read then ended;
+// and the whole record of the user it stopped at (false when the board has
+// removed it meanwhile).
+bool WalkEnigmaUsers(UserWalk& w, NameTest test);
+bool ReadWalkedEnigmaUser(const UserWalk& w, std::uint8_t* dest);
 
 // Closes the database and empties the state.
 void CloseEnigmaBase();

@@ -115,8 +115,7 @@ TEST_F(EnigmaLiveTest, NothingBesideTheDatabaseIsMadeChangedOrRemoved) {
     if (c.users == 11) {
       EXPECT_EQ(names.back(), "Wal Only");
     }
-    std::vector<std::uint8_t> walk(64 * kUserRecordSize);
-    EXPECT_EQ(ReadUserSource(0, 64, walk.data(), RecordPart::kNames), static_cast<int>(c.users));
+    EXPECT_EQ(WalkAll().size(), c.users);
     ResetUserSource();
     EXPECT_EQ(enigma_writer::Listing(base), before);
     EXPECT_EQ(Log().find("User base"), std::string::npos) << Log();
