@@ -8,6 +8,7 @@
 
 #include "adapters/user_fields.h"
 #include "kit/services/log.h"
+#include "platform/file_map.h"
 #include "platform/host.h"
 #include "platform/regular_file.h"
 #include "platform/shared_library.h"
@@ -38,6 +39,10 @@ struct SqliteApi {
   decltype(&::sqlite3_errmsg) errmsg;
   decltype(&::sqlite3_errstr) errstr;
   decltype(&::sqlite3_close_v2) close_v2;
+  decltype(&::sqlite3_exec) exec;
+  decltype(&::sqlite3_db_config) db_config;
+  decltype(&::sqlite3_vfs_find) vfs_find;
+  decltype(&::sqlite3_vfs_register) vfs_register;
 };
 
 template <class F>
@@ -64,7 +69,9 @@ const SqliteApi* Sqlite(std::string* loadError = nullptr) {
                     Bind(lib, "sqlite3_column_int64", a.column_int64) &&
                     Bind(lib, "sqlite3_column_int", a.column_int) && Bind(lib, "sqlite3_column_text", a.column_text) &&
                     Bind(lib, "sqlite3_column_bytes", a.column_bytes) && Bind(lib, "sqlite3_errmsg", a.errmsg) &&
-                    Bind(lib, "sqlite3_errstr", a.errstr) && Bind(lib, "sqlite3_close_v2", a.close_v2);
+                    Bind(lib, "sqlite3_errstr", a.errstr) && Bind(lib, "sqlite3_close_v2", a.close_v2) &&
+                    Bind(lib, "sqlite3_exec", a.exec) && Bind(lib, "sqlite3_db_config", a.db_config) &&
+                    Bind(lib, "sqlite3_vfs_find", a.vfs_find) && Bind(lib, "sqlite3_vfs_register", a.vfs_register);
     if (!ok) {
       error = "the SQLite library lacks a call the door makes (version 3.20 or later is needed)";
       return nullptr;
@@ -75,10 +82,14 @@ const SqliteApi* Sqlite(std::string* loadError = nullptr) {
   return api;
 }
 
+// The ids learnt when the database is opened: the first page's and more.
+constexpr std::int64_t kFirstIds = 64;
+
 // How long a read waits for a writer's lock before it gives up.
 constexpr int kBusyTimeoutMs = 2000;
 
-constexpr const char* kIdQuery = "SELECT id FROM user ORDER BY id";
+// The ids after one, in order, as many as asked for (-1: all).
+constexpr const char* kIdQuery = "SELECT id FROM user WHERE id > ?1 ORDER BY id LIMIT ?2";
 
 // One block of users: their names, the properties the door shows and the
 // two groups the level comes from, in one statement. Column 1 tells which
@@ -94,11 +105,12 @@ constexpr const char* kBlockQuery =
     "SELECT user_id, 2, group_name, NULL FROM user_group_member "
     "WHERE user_id BETWEEN ?1 AND ?2 AND group_name IN ('sysops', 'users')";
 
-// The names alone of a block of users: the handle and the real name.
-constexpr const char* kNamesQuery =
+// A walk by names: every user after an id, in id order, with the handle
+// and the real name (through the property index, one look-up a user).
+constexpr const char* kWalkQuery =
     "SELECT u.id, u.user_name, p.prop_value FROM user u "
     "LEFT JOIN user_property p ON p.user_id = u.id AND p.prop_name = 'real_name' "
-    "WHERE u.id BETWEEN ?1 AND ?2";
+    "WHERE u.id > ?1 ORDER BY u.id";
 
 // A column's text, valid until the statement steps on.
 std::string_view Text(sqlite3_stmt* s, int column) {
@@ -129,49 +141,135 @@ std::string FileUri(const std::string& path) {
 }
 
 void CloseDb() {
-  if (!EnigmaBase.db && !EnigmaBase.blockQuery && !EnigmaBase.namesQuery) return;  // and SQLite stays unloaded
-  for (sqlite3_stmt** q : {&EnigmaBase.blockQuery, &EnigmaBase.namesQuery}) {
+  if (!EnigmaBase.db && !EnigmaBase.blockQuery && !EnigmaBase.walkQuery) return;  // and SQLite stays unloaded
+  for (sqlite3_stmt** q : {&EnigmaBase.blockQuery, &EnigmaBase.walkQuery}) {
     if (*q) Sqlite()->finalize(*q);
     *q = nullptr;
   }
   if (EnigmaBase.db) Sqlite()->close_v2(EnigmaBase.db);
   EnigmaBase.db = nullptr;
+  EnigmaBase.immutable = false;
 }
 
-// Opens the database read-only (as an immutable file when asked); the
-// SQLite result.
-int OpenDb(const std::string& hostPath, bool immutable) {
-  CloseDb();
-  const std::string name = immutable ? FileUri(hostPath) + "?immutable=1" : hostPath;
-  const int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
-  int rc = Sqlite()->open_v2(name.c_str(), &EnigmaBase.db, flags, nullptr);
-  if (rc == SQLITE_OK) rc = Sqlite()->busy_timeout(EnigmaBase.db, kBusyTimeoutMs);
-  return rc;
+// The way every connection reaches the files: SQLite's own for this
+// system, except that it never makes or removes a file of the database's.
+// SQLite's read-only open would make the write-ahead log and its shared
+// index beside a database in WAL mode that has none (its board stopped, or
+// between callers), and leave them there, the door's user's files, which
+// the board may then be unable to write. Here the log is opened only where
+// it is, and read-only; the index, by readonly_shm, only where it is and
+// read-only too; the database's own files are never removed.
+constexpr const char* kVfsName = "vok-readonly";
+
+sqlite3_vfs* BaseVfs() {
+  static sqlite3_vfs* base = Sqlite()->vfs_find(nullptr);
+  return base;
 }
 
-// The users' ids, in id order; the SQLite result.
-int ReadIds() {
-  std::vector<std::int64_t>& ids = EnigmaBase.ids;
-  ids.clear();
-  sqlite3_stmt* s = nullptr;
-  int rc = Sqlite()->prepare_v2(EnigmaBase.db, kIdQuery, -1, &s, nullptr);
-  if (rc == SQLITE_OK) {
-    while ((rc = Sqlite()->step(s)) == SQLITE_ROW) ids.push_back(Sqlite()->column_int64(s, 0));
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+int OpenExisting(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+  // The database, its journals and its log; scratch files of a statement
+  // (no name, or the temporary kinds) are SQLite's own, away from the
+  // board's directory, and stay as asked.
+  constexpr int kBoardFiles = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL | SQLITE_OPEN_SUPER_JOURNAL;
+  if (name != nullptr && (flags & kBoardFiles) != 0) {
+    flags &= ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE | SQLITE_OPEN_DELETEONCLOSE | SQLITE_OPEN_EXCLUSIVE);
+    flags |= SQLITE_OPEN_READONLY;
   }
-  Sqlite()->finalize(s);
-  return rc;
+  return BaseVfs()->xOpen(BaseVfs(), name, file, flags, outFlags);
 }
 
-// A read-only open that failed for want of write access (the log's shared
-// index cannot be made or written beside the database).
-bool WantsWriteAccess(int rc) {
-  const int primary = rc & 0xFF;
-  return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN;
+int RemoveNothing(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
+
+// Registers the door's VFS once; false when SQLite has no VFS to stand on.
+bool ReadOnlyVfs() {
+  static const bool registered = [] {
+    sqlite3_vfs* base = BaseVfs();
+    if (!base) return false;
+    static sqlite3_vfs vfs = *base;
+    vfs.pNext = nullptr;
+    vfs.zName = kVfsName;
+    vfs.xOpen = OpenExisting;
+    vfs.xDelete = RemoveNothing;
+    return Sqlite()->vfs_register(&vfs, 0) == SQLITE_OK;
+  }();
+  return registered;
 }
 
 std::string Message(int rc) {
-  return EnigmaBase.db ? std::string(Sqlite()->errmsg(EnigmaBase.db)) : std::string(Sqlite()->errstr(rc));
+  if (EnigmaBase.db) return Sqlite()->errmsg(EnigmaBase.db);
+  return EnigmaBase.openError.empty() ? std::string(Sqlite()->errstr(rc)) : EnigmaBase.openError;
+}
+
+// Opens the database read-only, through the door's VFS: sharing the
+// board's write-ahead log and its index where they are, or as an immutable
+// file, which takes no locks and reads no log; the SQLite result.
+int OpenDb(bool immutable) {
+  CloseDb();
+  EnigmaBase.openError.clear();
+  if (!ReadOnlyVfs()) return SQLITE_CANTOPEN;
+  const std::string name = FileUri(EnigmaBase.hostPath) + (immutable ? "?mode=ro&immutable=1" : "?mode=ro&readonly_shm=1");
+  int rc = Sqlite()->open_v2(name.c_str(), &EnigmaBase.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kVfsName);
+  EnigmaBase.immutable = immutable;
+  if (rc == SQLITE_OK) rc = Sqlite()->busy_timeout(EnigmaBase.db, kBusyTimeoutMs);
+  // Closing never checkpoints (it could not write anyway), and a sort
+  // never spills into a file.
+  if (rc == SQLITE_OK) rc = Sqlite()->db_config(EnigmaBase.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (rc == SQLITE_OK) rc = Sqlite()->exec(EnigmaBase.db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = Sqlite()->prepare_v3(EnigmaBase.db, kBlockQuery, -1, SQLITE_PREPARE_PERSISTENT, &EnigmaBase.blockQuery,
+                              nullptr);
+  if (rc == SQLITE_OK)
+    rc = Sqlite()->prepare_v3(EnigmaBase.db, kWalkQuery, -1, SQLITE_PREPARE_PERSISTENT, &EnigmaBase.walkQuery,
+                              nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string why = Message(rc);  // before the connection goes
+    CloseDb();
+    EnigmaBase.openError = why;
+  }
+  return rc;
+}
+
+
+EnigmaFiles LookAtFiles() {
+  const std::string& p = EnigmaBase.hostPath;
+  return {host::FileStampOf(p), host::FileStampOf(p + "-wal"), host::FileStampOf(p + "-shm")};
+}
+
+// Runs a read (read() steps the statements and gives the SQLite result; it
+// may run again, so it fills its output afresh each time). It runs on the
+// shared connection, which sees what the board has in its log; where that
+// would need a file made (a database in WAL mode without its log or the
+// log's index: no board at work), on an immutable one, which is the
+// database as its file holds it, for as long as none of its files changes
+// (the immutable connection takes no locks and keeps what it read: a change
+// during a read makes the read run again, a change between reads puts the
+// shared connection back).
+template <class Read>
+int RunRead(Read read) {
+  int rc = SQLITE_OK;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (EnigmaBase.db && EnigmaBase.immutable && !(LookAtFiles() == EnigmaBase.immutableFiles)) CloseDb();
+    rc = EnigmaBase.db ? SQLITE_OK : OpenDb(false);
+    if (rc == SQLITE_OK) rc = read();
+    if (!EnigmaBase.immutable) {
+      if ((rc & 0xFF) != SQLITE_CANTOPEN) return rc;
+      // Only a file SQLite would have had to make was missing: read the
+      // database as its file holds it.
+      const EnigmaFiles files = LookAtFiles();
+      rc = OpenDb(true);
+      if (rc != SQLITE_OK) return rc;
+      EnigmaBase.immutableFiles = files;
+      if (files.wal.exists && files.wal.size > 0 && !EnigmaBase.toldStale) {
+        EnigmaBase.toldStale = true;
+        LogFailure("its write-ahead log cannot be read (no readable index beside it); read as it was last "
+                   "checkpointed, recent changes may not show");
+      }
+      rc = read();
+    }
+    if (LookAtFiles() == EnigmaBase.immutableFiles) return rc;
+    CloseDb();  // a file changed while it read: again, the way the files are now
+  }
+  return rc;
 }
 
 void SetProperty(EnigmaUser& e, std::string_view name, std::string_view value) {
@@ -225,6 +323,32 @@ void EnigmaUserToRecord(const EnigmaUser& e, UserView u) {
 
 namespace {
 
+// Learns more of the users' ids, in id order: up to want of them in all
+// (all for a negative want); the SQLite result. The ids learnt are kept
+// until the base is closed.
+int LearnIds(std::int64_t want) {
+  std::vector<std::int64_t>& ids = EnigmaBase.ids;
+  if (EnigmaBase.idsComplete || (want >= 0 && static_cast<std::int64_t>(ids.size()) >= want)) return SQLITE_OK;
+  const std::size_t had = ids.size();
+  const std::int64_t limit = want < 0 ? -1 : want - static_cast<std::int64_t>(had);
+  int rc = RunRead([&] {
+    ids.resize(had);
+    sqlite3_stmt* s = nullptr;
+    int r = Sqlite()->prepare_v2(EnigmaBase.db, kIdQuery, -1, &s, nullptr);
+    if (r == SQLITE_OK) {
+      Sqlite()->bind_int64(s, 1, had == 0 ? INT64_MIN : ids.back());
+      Sqlite()->bind_int64(s, 2, limit);
+      while ((r = Sqlite()->step(s)) == SQLITE_ROW) ids.push_back(Sqlite()->column_int64(s, 0));
+      if (r == SQLITE_DONE) r = SQLITE_OK;
+    }
+    Sqlite()->finalize(s);
+    return r;
+  });
+  if (rc == SQLITE_OK && (limit < 0 || static_cast<std::int64_t>(ids.size() - had) < limit))
+    EnigmaBase.idsComplete = true;
+  return rc;
+}
+
 // Opens the database at the host path and reads the ids of its users; false,
 // with the reason logged, when it cannot be opened or read or lacks the
 // board's tables.
@@ -235,21 +359,9 @@ bool OpenDatabase(const std::string& hostPath) {
     LogFailure("the SQLite library cannot be loaded: " + loadError);
     return false;
   }
-  int rc = OpenDb(hostPath, false);
-  if (rc == SQLITE_OK) rc = ReadIds();
-  if (rc != SQLITE_OK && WantsWriteAccess(rc)) {
-    rc = OpenDb(hostPath, true);
-    if (rc == SQLITE_OK) rc = ReadIds();
-    EnigmaBase.immutable = rc == SQLITE_OK;
-    if (rc == SQLITE_OK)
-      LogFailure("no write access to its directory; read as it was last checkpointed, recent changes may not show");
-  }
-  if (rc == SQLITE_OK)
-    rc = Sqlite()->prepare_v3(EnigmaBase.db, kBlockQuery, -1, SQLITE_PREPARE_PERSISTENT, &EnigmaBase.blockQuery,
-                              nullptr);
-  if (rc == SQLITE_OK)
-    rc = Sqlite()->prepare_v3(EnigmaBase.db, kNamesQuery, -1, SQLITE_PREPARE_PERSISTENT, &EnigmaBase.namesQuery,
-                              nullptr);
+  EnigmaBase.hostPath = hostPath;
+  // The first page's ids; the rest when the users are counted.
+  const int rc = LearnIds(kFirstIds);
   if (rc != SQLITE_OK) {
     LogFailure(Message(rc));
     return false;
@@ -271,8 +383,6 @@ int OpenEnigmaBase(const std::string& path) {
   return host::kOk;
 }
 
-std::size_t EnigmaBaseCount() { return EnigmaBase.ids.size(); }
-
 namespace {
 
 // The ids of a block of users: first .. first + count - 1, cut to the ids
@@ -283,6 +393,7 @@ struct IdBlock {
 };
 
 bool BlockOf(std::int32_t first, int count, IdBlock& b) {
+  if (first >= 0 && count > 0) LearnIds(static_cast<std::int64_t>(first) + count);
   const std::vector<std::int64_t>& ids = EnigmaBase.ids;
   if (first < 0 || count <= 0 || static_cast<std::size_t>(first) >= ids.size()) return false;
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), ids.size() - static_cast<std::size_t>(first));
@@ -291,22 +402,28 @@ bool BlockOf(std::int32_t first, int count, IdBlock& b) {
   return true;
 }
 
-// Runs the block query q over the block: row(k) for each row of the k-th
-// user of it (rows of users added since the start are passed over). False
-// when the query failed, which is logged.
-template <class Row>
-bool StepBlock(sqlite3_stmt* q, const IdBlock& b, Row row) {
-  Sqlite()->reset(q);
-  Sqlite()->bind_int64(q, 1, *b.begin);
-  Sqlite()->bind_int64(q, 2, *(b.end - 1));
-  int rc;
-  while ((rc = Sqlite()->step(q)) == SQLITE_ROW) {
-    const auto at = std::lower_bound(b.begin, b.end, Sqlite()->column_int64(q, 0));
-    if (at == b.end || *at != Sqlite()->column_int64(q, 0)) continue;  // a user added since the start
-    row(static_cast<std::size_t>(at - b.begin));
-  }
-  Sqlite()->reset(q);
-  if (rc == SQLITE_DONE) return true;
+// Runs a block query (the statement *query of the connection as it is
+// when the read runs) over the block: start() first, then row(q, k) for
+// each row of the k-th user of it (rows of users added since the start are
+// passed over). False when the query failed, which is logged.
+template <class Start, class Row>
+bool StepBlock(sqlite3_stmt* EnigmaBaseState::*query, const IdBlock& b, Start start, Row row) {
+  const int rc = RunRead([&] {
+    sqlite3_stmt* q = EnigmaBase.*query;
+    start();
+    Sqlite()->reset(q);
+    Sqlite()->bind_int64(q, 1, *b.begin);
+    Sqlite()->bind_int64(q, 2, *(b.end - 1));
+    int r;
+    while ((r = Sqlite()->step(q)) == SQLITE_ROW) {
+      const auto at = std::lower_bound(b.begin, b.end, Sqlite()->column_int64(q, 0));
+      if (at == b.end || *at != Sqlite()->column_int64(q, 0)) continue;  // a user added since the start
+      row(q, static_cast<std::size_t>(at - b.begin));
+    }
+    Sqlite()->reset(q);
+    return r == SQLITE_DONE ? SQLITE_OK : r;
+  });
+  if (rc == SQLITE_OK) return true;
   LogFailure(Message(rc));
   return false;
 }
@@ -315,28 +432,39 @@ UserView Image(std::uint8_t* dest, std::size_t k) { return UserView(dest + k * k
 
 }  // namespace
 
-int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest) {
-  sqlite3_stmt* q = EnigmaBase.blockQuery;
-  IdBlock b;
-  if (!q || !BlockOf(first, count, b)) return 0;
-  std::vector<EnigmaUser> users(b.Size());
-  std::vector<bool> present(b.Size(), false);
-  for (std::size_t k = 0; k < b.Size(); ++k) users[k].id = b.begin[static_cast<std::ptrdiff_t>(k)];
-  const bool ok = StepBlock(q, b, [&](std::size_t k) {
-    EnigmaUser& e = users[k];
-    const std::string_view name = Text(q, 2);
-    switch (Sqlite()->column_int(q, 1)) {
-      case 0:
-        e.userName = name;
-        present[k] = true;
-        break;
-      case 1: SetProperty(e, name, Text(q, 3)); break;
-      default:
-        if (name == "sysops") e.inSysops = true;
-        else if (name == "users") e.inUsers = true;
-        break;
-    }
-  });
+namespace {
+
+// Reads the users of the ids (in order) whole into record images from dest
+// (each zeroed; a user removed meanwhile stays empty) with one query; the
+// number filled, 0 when the query failed (logged).
+int ReadUsersOfIds(std::vector<std::int64_t>::const_iterator begin, std::vector<std::int64_t>::const_iterator end,
+                   std::uint8_t* dest) {
+  if (!EnigmaBase.blockQuery || begin == end) return 0;
+  const IdBlock b{begin, end};
+  std::vector<EnigmaUser> users;
+  std::vector<bool> present;
+  const bool ok = StepBlock(
+      &EnigmaBaseState::blockQuery, b,
+      [&] {
+        users.assign(b.Size(), EnigmaUser{});
+        present.assign(b.Size(), false);
+        for (std::size_t k = 0; k < b.Size(); ++k) users[k].id = b.begin[static_cast<std::ptrdiff_t>(k)];
+      },
+      [&](sqlite3_stmt* q, std::size_t k) {
+        EnigmaUser& e = users[k];
+        const std::string_view name = Text(q, 2);
+        switch (Sqlite()->column_int(q, 1)) {
+          case 0:
+            e.userName = name;
+            present[k] = true;
+            break;
+          case 1: SetProperty(e, name, Text(q, 3)); break;
+          default:
+            if (name == "sysops") e.inSysops = true;
+            else if (name == "users") e.inUsers = true;
+            break;
+        }
+      });
   if (!ok) return 0;
   const HeldLocalZone zone;
   for (std::size_t k = 0; k < b.Size(); ++k) {
@@ -346,16 +474,73 @@ int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest) {
   return static_cast<int>(b.Size());
 }
 
-int ReadEnigmaNames(std::int32_t first, int count, std::uint8_t* dest) {
-  sqlite3_stmt* q = EnigmaBase.namesQuery;
+}  // namespace
+
+int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest) {
   IdBlock b;
-  if (!q || !BlockOf(first, count, b)) return 0;
-  // A user removed since the start has no name, as in ReadEnigmaUsers.
-  for (std::size_t k = 0; k < b.Size(); ++k) SetNames(Image(dest, k), {}, {});
-  const bool ok = StepBlock(q, b, [&](std::size_t k) {
-    SetNames(Image(dest, k), Utf8ToCp437(Text(q, 2)), Utf8ToCp437(Text(q, 1)));
+  if (!BlockOf(first, count, b)) return 0;
+  return ReadUsersOfIds(b.begin, b.end, dest);
+}
+
+bool EnigmaBaseCounted() { return EnigmaBase.idsComplete; }
+
+std::size_t EnigmaBaseCount() {
+  if (LearnIds(-1) != SQLITE_OK) LogFailure(Message(SQLITE_ERROR));
+  return EnigmaBase.ids.size();
+}
+
+namespace {
+
+// A user's name in CP437 for the walk: ASCII as it is, anything else
+// converted into room.
+std::string_view WalkText(std::string_view utf8, std::string& room) {
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      room = Utf8ToCp437(utf8);
+      return room;
+    }
+  return utf8;
+}
+
+}  // namespace
+
+bool WalkEnigmaUsers(UserWalk& w, NameTest test) {
+  if (!EnigmaBase.walkQuery) return false;
+  const UserWalk from = w;
+  bool found = false;
+  std::string nameRoom, handleRoom;
+  const int rc = RunRead([&] {
+    sqlite3_stmt* q = EnigmaBase.walkQuery;
+    w = from;
+    found = false;
+    Sqlite()->reset(q);
+    Sqlite()->bind_int64(q, 1, w.index < 0 ? INT64_MIN : w.next);
+    int r;
+    while ((r = Sqlite()->step(q)) == SQLITE_ROW) {
+      ++w.index;
+      w.next = Sqlite()->column_int64(q, 0);
+      const UserNames names = RecordNames(WalkText(Text(q, 2), nameRoom), WalkText(Text(q, 1), handleRoom));
+      if (test(names)) {
+        found = true;
+        w.at = w.next;
+        break;
+      }
+    }
+    // The statement ends its read at once: a walk that stopped at a user
+    // holds no lock of the board's while the caller looks at the screen.
+    Sqlite()->reset(q);
+    return r == SQLITE_ROW || r == SQLITE_DONE ? SQLITE_OK : r;
   });
-  return ok ? static_cast<int>(b.Size()) : 0;
+  if (rc != SQLITE_OK) {
+    LogFailure(Message(rc));
+    return false;
+  }
+  return found;
+}
+
+bool ReadWalkedEnigmaUser(const UserWalk& w, std::uint8_t* dest) {
+  const std::vector<std::int64_t> one{w.at};
+  return ReadUsersOfIds(one.begin(), one.end(), dest) == 1 && !ConstUserView(dest).Name().empty();
 }
 
 void CloseEnigmaBase() {

@@ -7,12 +7,13 @@
 // user that has a row is listed. The board keeps no phones or addresses;
 // its security level comes from the groups as the board derives it.
 //
-// The database is opened read-only and never written, with a busy timeout,
-// and reads what the board has written to its write-ahead log too. Where a
-// read-only open fails because the database's directory may not be written
-// (SQLite keeps the log's shared index beside the file), it is opened as an
-// immutable file instead, which leaves out changes still in the log; the
-// log says so. Every SQL text is a constant; values go in as bound
+// The database is opened read-only and never written, and nothing is made,
+// changed or removed beside it: the board's write-ahead log and its shared
+// index are read where the board has them, read-only, so what the board has
+// just written shows; a database in WAL mode without them (no board at
+// work) is read as an immutable file, which is all of it then, for as long
+// as none of its files changes. Reads wait up to two seconds for the
+// board's write lock. Every SQL text is a constant; values go in as bound
 // parameters. Password properties are never selected.
 #pragma once
 
@@ -21,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "adapters/user_fields.h"
+#include "platform/file_map.h"
 #include "util/user_record.h"
 
 struct sqlite3;
@@ -46,25 +49,38 @@ bool EnigmaBirthGiven(std::string_view birthDate, std::string_view accountCreate
 // Fills the (zeroed) user record from the user's rows.
 void EnigmaUserToRecord(const EnigmaUser& e, UserView u);
 
+// The database's files as they were at a moment: itself, its write-ahead
+// log and the log's index.
+struct EnigmaFiles {
+  host::FileStamp db, wal, shm;
+  bool operator==(const EnigmaFiles&) const = default;
+};
+
 // The open database.
 struct EnigmaBaseState {
   std::string path;                    // as the door names it, in the log's lines
+  std::string hostPath;                // as SQLite opens it
   sqlite3* db = nullptr;
   sqlite3_stmt* blockQuery = nullptr;  // a block of whole users
-  sqlite3_stmt* namesQuery = nullptr;  // the names alone, for a search's walk
-  bool immutable = false;              // opened as an immutable file
-  std::vector<std::int64_t> ids;       // one per listed user, in id order
+  sqlite3_stmt* walkQuery = nullptr;   // the names alone, for a walk by names
+  bool immutable = false;              // connected as an immutable file: no log to share
+  EnigmaFiles immutableFiles;          // the files when it was, kept while they stay so
+  bool toldStale = false;              // the log said a log exists that cannot be read
+  std::string openError;               // why the last connection could not be made
+  std::vector<std::int64_t> ids;       // one per listed user, in id order, as far as learnt
+  bool idsComplete = false;            // all of them
 };
 
 extern EnigmaBaseState EnigmaBase;
 
 // Opens the database at the path (a DOS path, as the door names it) and
-// reads the ids of its users. The DOS error, 0 when open; 2 (file not
+// reads the ids of its first users. The DOS error, 0 when open; 2 (file not
 // found), with the database closed, when it cannot be opened or read or
 // lacks the board's tables (the reason is logged).
 int OpenEnigmaBase(const std::string& path);
 
-// The number of users listed.
+// True once the users are counted; the count (all the ids read once).
+bool EnigmaBaseCounted();
 std::size_t EnigmaBaseCount();
 
 // Reads the users whose ids are ids[first] to ids[first + count - 1] with
@@ -72,9 +88,13 @@ std::size_t EnigmaBaseCount();
 // number filled, fewer when the query fails (logged). A user removed since
 // the ids were read is an empty record.
 int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest);
-// Only the names and handles of those users (the rest of each image as it
-// was), as ReadEnigmaUsers gives them: one query of one property a block.
-int ReadEnigmaNames(std::int32_t first, int count, std::uint8_t* dest);
+
+// A walk by names over the database as it is now: one query from the user
+// after the walk's on, stepped until the test says yes, its read then ended;
+// and the whole record of the user it stopped at (false when the board has
+// removed it meanwhile).
+bool WalkEnigmaUsers(UserWalk& w, NameTest test);
+bool ReadWalkedEnigmaUser(const UserWalk& w, std::uint8_t* dest);
 
 // Closes the database and empties the state.
 void CloseEnigmaBase();

@@ -53,11 +53,6 @@ bool MysticListed(std::string_view r) {
   return !Str(r, kHandle, 30).empty() || !Str(r, kRealName, 30).empty();
 }
 
-void MysticNames(std::string_view r, UserView u) {
-  if (r.size() < kMysticRecordSize) return;
-  SetNames(u, Str(r, kRealName, 30), Str(r, kHandle, 30));
-}
-
 void MysticToUser(std::string_view r, UserView u) {
   if (r.size() < kMysticRecordSize) return;
   const std::uint8_t* b = Bytes(r);
@@ -80,23 +75,44 @@ void MysticToUser(std::string_view r, UserView u) {
   u.SetDownloadsK(CountField(image::GetI32(b, kDownloadK)));
 }
 
+namespace {
+
+// The next user the board lists, a record at a time.
+bool NextMystic(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names, NameRoom&) {
+  for (; static_cast<std::size_t>(at) + kMysticRecordSize <= file.size(); at += kMysticRecordSize) {
+    const std::string_view r = file.substr(static_cast<std::size_t>(at), kMysticRecordSize);
+    if ((image::GetI32(Bytes(r), kFlags) & kFlagDeleted) != 0) continue;
+    const std::string_view handle = Str(r, kHandle, 30), name = Str(r, kRealName, 30);
+    if (handle.empty() && name.empty()) continue;
+    span = {at, static_cast<std::uint32_t>(kMysticRecordSize)};
+    if (names) *names = RecordNames(name, handle);
+    at += kMysticRecordSize;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int OpenMysticBase(const std::string& path) {
   CloseMysticBase();
-  std::int64_t size = 0;
-  if (OpenSpanFile(MysticBase.file, path, size) && IndexRecords(MysticBase.file, size, kMysticRecordSize, MysticListed))
-    return host::kOk;
+  if (OpenSpanFile(MysticBase.file, path, NextMystic)) return host::kOk;
   CloseMysticBase();
   return host::kFileNotFound;
 }
 
-std::size_t MysticBaseCount() { return MysticBase.file.spans.size(); }
+bool MysticBaseCounted() { return MysticBase.file.indexed; }
+
+std::size_t MysticBaseCount() { return CountSpans(MysticBase.file); }
 
 int ReadMysticUsers(std::int32_t first, int count, std::uint8_t* dest) {
   return ReadSpans(MysticBase.file, first, count, dest, MysticToUser);
 }
 
-int ReadMysticNames(std::int32_t first, int count, std::uint8_t* dest) {
-  return ReadSpanNames(MysticBase.file, first, count, dest, MysticNames);
+bool WalkMysticUsers(UserWalk& w, NameTest test) { return WalkSpans(MysticBase.file, w, test); }
+
+bool ReadWalkedMysticUser(const UserWalk& w, std::uint8_t* dest) {
+  return ReadWalkedSpan(MysticBase.file, w, dest, MysticToUser);
 }
 
 void CloseMysticBase() { CloseSpanFile(MysticBase.file); }

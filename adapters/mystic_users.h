@@ -23,8 +23,6 @@ bool MysticListed(std::string_view record);
 
 // Fills the (zeroed) user record from the board's record.
 void MysticToUser(std::string_view record, UserView u);
-// Only the name and the handle, as MysticToUser gives them.
-void MysticNames(std::string_view record, UserView u);
 
 // The date of a Julian day number as MM-DD-YY; empty for 0 or a day outside
 // the years 1 to 9999.
@@ -37,17 +35,23 @@ struct MysticBaseState {
 
 extern MysticBaseState MysticBase;
 
-// Opens users.dat and learns which users it lists. The DOS error, 0 when
-// open; 2 (file not found) when it cannot be opened or read.
+// Opens users.dat. The DOS error, 0 when open; 2 (file not found) when it
+// cannot be opened or mapped.
 int OpenMysticBase(const std::string& path);
 
-// The number of users listed.
+// True once the users listed are counted; the count (learnt to the end of
+// the file once).
+bool MysticBaseCounted();
 std::size_t MysticBaseCount();
 
-// The users first, first + 1, ... into up to count record images from dest,
-// whole or (for a search's walk) only their names; the number filled.
+// The users first, first + 1, ... into up to count whole record images from
+// dest; the number filled.
 int ReadMysticUsers(std::int32_t first, int count, std::uint8_t* dest);
-int ReadMysticNames(std::int32_t first, int count, std::uint8_t* dest);
+
+// A walk by names over the file as it is now, and the whole record of the
+// user it stopped at.
+bool WalkMysticUsers(UserWalk& w, NameTest test);
+bool ReadWalkedMysticUser(const UserWalk& w, std::uint8_t* dest);
 
 // Closes the file and empties the state.
 void CloseMysticBase();

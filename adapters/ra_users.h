@@ -9,12 +9,17 @@
 #include <cstdint>
 #include <string>
 
+#include "adapters/user_fields.h"
+#include "platform/file_map.h"
 #include "platform/host.h"
 
 // The open file.
 struct RaBaseState {
   host::FileHandle file = host::kNoFile;
   std::size_t records = 0;  // whole records when it was opened
+  std::string hostPath;
+  host::FileMapping map;    // for walks by names, mapped when the first walk comes
+  std::uint64_t lostSeen = 0;
 };
 
 extern RaBaseState RaBase;
@@ -30,9 +35,14 @@ std::size_t RaBaseCount();
 // dest, as the file has them; the number of whole records that arrived
 // (fewer only where the file has shrunk since it was opened), the bytes of
 // a record that did not arrive whole zeroed. A read error is a run-time
-// error. The names of a search's walk are read so too: the whole record
-// costs no more than its names.
+// error.
 int ReadRaUsers(std::int32_t first, int count, std::uint8_t* dest);
+
+// A walk by names over the file as it is now (mapped: a walk looks at each
+// record's Name and Handle where the page cache has them), and the whole
+// record it stopped at.
+bool WalkRaUsers(UserWalk& w, NameTest test);
+bool ReadWalkedRaUser(const UserWalk& w, std::uint8_t* dest);
 
 // Closes the file and empties the state.
 void CloseRaBase();

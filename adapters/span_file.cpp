@@ -4,18 +4,81 @@
 #include <algorithm>
 #include <cstring>
 
-#include "adapters/user_fields.h"
 #include "kit/core/runtime.h"
 
-bool OpenSpanFile(SpanFile& f, const std::string& path, std::int64_t& size) {
+bool OpenSpanFile(SpanFile& f, const std::string& path, SpanNext next) {
   host::Files& files = host::CurrentFiles();
   f.path = path;
+  f.next = next;
   if (files.Open(path, host::open_mode::kRead | host::open_mode::kDenyNone, f.file) != host::kOk) {
     f.file = host::kNoFile;
     return false;
   }
-  size = 0;
-  return files.Size(f.file, size) == host::kOk;
+  int err = host::kOk;
+  f.hostPath = files.HostPath(path, err);
+  if (err != host::kOk || !host::MapFile(f.hostPath, f.map)) return false;
+  f.lostSeen = host::MappedPagesLost();
+  return true;
+}
+
+std::string_view MappedBytes(const SpanFile& f) {
+  return {reinterpret_cast<const char*>(f.map.data), f.map.size};
+}
+
+bool RefreshMapping(SpanFile& f) {
+  const host::FileStamp now = host::FileStampOf(f.hostPath);
+  const host::FileStamp& was = f.map.stamp;
+  const bool lost = host::MappedPagesLost() != f.lostSeen;
+  if (!lost && now.exists && now.device == was.device && now.inode == was.inode && now.size == was.size) return true;
+  if (now.exists && (now.device != was.device || now.inode != was.inode)) {
+    // Another file at the path (a board that writes a new file and renames
+    // it): whole records come from it too.
+    host::Files& files = host::CurrentFiles();
+    host::FileHandle h = host::kNoFile;
+    if (files.Open(f.path, host::open_mode::kRead | host::open_mode::kDenyNone, h) == host::kOk) {
+      if (f.file != host::kNoFile) files.Close(f.file);
+      f.file = h;
+    }
+  }
+  f.lostSeen = host::MappedPagesLost();
+  return host::MapFile(f.hostPath, f.map);
+}
+
+void IndexUpTo(SpanFile& f, std::int64_t n) {
+  const std::string_view bytes = MappedBytes(f);
+  if (f.indexedTo < f.start) f.indexedTo = f.start;
+  UserSpan span;
+  while (!f.indexed && (n < 0 || static_cast<std::int64_t>(f.spans.size()) <= n)) {
+    if (!f.next(bytes, f.indexedTo, span, nullptr, f.room)) f.indexed = true;
+    else f.spans.push_back(span);
+  }
+}
+
+std::size_t CountSpans(SpanFile& f) {
+  IndexUpTo(f, -1);
+  return f.spans.size();
+}
+
+bool WalkSpans(SpanFile& f, UserWalk& w, NameTest test) {
+  if (!RefreshMapping(f)) return false;
+  const std::string_view bytes = MappedBytes(f);
+  std::int64_t at = std::max(w.next, f.start);
+  UserSpan span;
+  UserNames names;
+  bool found = false;
+  while (f.next(bytes, at, span, &names, f.room)) {
+    ++w.index;
+    if (test(names)) {
+      found = true;
+      break;
+    }
+  }
+  w.next = at;
+  w.at = span.offset;
+  w.length = span.length;
+  // A page found cut off meanwhile read as zeros, which list nobody: the
+  // next walk maps the file as it is then.
+  return found;
 }
 
 void WipeRaw(SpanFile& f, std::size_t n) {
@@ -47,29 +110,9 @@ std::string_view RawBytes(const SpanFile& f, std::size_t at, std::size_t n) {
   return {reinterpret_cast<const char*>(f.raw.data()) + at, n};
 }
 
-bool IndexRecords(SpanFile& f, std::int64_t size, std::size_t recordSize, SpanListed listed) {
-  bool failed = false;
-  const std::int64_t records = size / static_cast<std::int64_t>(recordSize);
-  const std::int64_t perChunk = static_cast<std::int64_t>(kSpanChunkBytes / recordSize);
-  for (std::int64_t r = 0; r < records; r += perChunk) {
-    const std::int64_t n = std::min(perChunk, records - r);
-    const std::size_t want = static_cast<std::size_t>(n) * recordSize;
-    const std::int64_t pos = r * static_cast<std::int64_t>(recordSize);
-    const std::size_t have = ReadSpanBytes(f, pos, want, false, &failed);
-    for (std::size_t k = 0; (k + 1) * recordSize <= have; ++k)
-      if (listed(RawBytes(f, k * recordSize, recordSize)))
-        f.spans.push_back({pos + static_cast<std::int64_t>(k * recordSize), static_cast<std::uint32_t>(recordSize)});
-    WipeRaw(f, have);
-    if (have < want) break;  // the file ended early, or a read failed
-  }
-  return !failed;
-}
-
-namespace {
-
-int FillFromSpans(SpanFile& f, std::int32_t first, int count, std::uint8_t* dest, SpanConvert convert,
-                  bool namesOnly) {
+int ReadSpans(SpanFile& f, std::int32_t first, int count, std::uint8_t* dest, SpanConvert convert) {
   if (first < 0 || count <= 0) return 0;
+  IndexUpTo(f, static_cast<std::int64_t>(first) + count - 1);
   const HeldLocalZone zone;
   const auto& spans = f.spans;
   const std::int64_t last =
@@ -91,12 +134,11 @@ int FillFromSpans(SpanFile& f, std::int32_t first, int count, std::uint8_t* dest
       const UserSpan& s = spans[static_cast<std::size_t>(i)];
       const std::size_t at = static_cast<std::size_t>(s.offset - from);
       if (at + s.length > have) {
-        shrank = true;  // the file is shorter than when it was opened
+        shrank = true;  // the file is shorter than when it was learnt
         break;
       }
       UserView rec(dest + static_cast<std::size_t>(filled) * kUserRecordSize);
-      if (namesOnly) SetNames(rec, {}, {});  // a record too short for its names has none
-      else std::memset(rec.Data(), 0, kUserRecordSize);
+      std::memset(rec.Data(), 0, kUserRecordSize);
       convert(RawBytes(f, at, s.length), rec);
       ++filled;
     }
@@ -106,18 +148,21 @@ int FillFromSpans(SpanFile& f, std::int32_t first, int count, std::uint8_t* dest
   return filled;
 }
 
-}  // namespace
-
-int ReadSpans(SpanFile& f, std::int32_t first, int count, std::uint8_t* dest, SpanConvert convert) {
-  return FillFromSpans(f, first, count, dest, convert, false);
-}
-
-int ReadSpanNames(SpanFile& f, std::int32_t first, int count, std::uint8_t* dest, SpanConvert names) {
-  return FillFromSpans(f, first, count, dest, names, true);
+bool ReadWalkedSpan(SpanFile& f, const UserWalk& w, std::uint8_t* dest, SpanConvert convert) {
+  const std::size_t have = ReadSpanBytes(f, w.at, w.length, true);
+  const bool whole = have == w.length;
+  if (whole) {
+    const HeldLocalZone zone;
+    std::memset(dest, 0, kUserRecordSize);
+    convert(RawBytes(f, 0, w.length), UserView(dest));
+  }
+  WipeRaw(f, have);
+  return whole;
 }
 
 void CloseSpanFile(SpanFile& f) {
   if (f.file != host::kNoFile) host::CurrentFiles().Close(f.file);
+  host::UnmapFile(f.map);
   WipeRaw(f, f.raw.size());
   f = SpanFile{};
 }

@@ -100,11 +100,6 @@ bool SynchronetTabListed(std::string_view record) {
   return Listed(HexValue(f[kMisc]), f[kName], f[kAlias]);
 }
 
-void SynchronetTabNames(std::string_view record, UserView u) {
-  const TabFields f(record, kName + 1);
-  SetNames(u, f[kName], f[kAlias]);
-}
-
 void SynchronetTabToUser(std::string_view record, UserView u) {
   const TabFields f(record);
   SetNames(u, f[kName], f[kAlias]);
@@ -140,10 +135,6 @@ bool SynchronetDatListed(std::string_view r) {
   return Listed(HexValue(DatField(r, kDatMisc, 8)), DatField(r, kDatName, 25), DatField(r, kDatAlias, 25));
 }
 
-void SynchronetDatNames(std::string_view r, UserView u) {
-  SetNames(u, DatField(r, kDatName, 25), DatField(r, kDatAlias, 25));
-}
-
 void SynchronetDatToUser(std::string_view r, UserView u) {
   SetNames(u, DatField(r, kDatName, 25), DatField(r, kDatAlias, 25));
   u.SetLocation(DatField(r, kDatLocation, 30));
@@ -174,29 +165,62 @@ bool NamedDat(std::string_view path) {
 
 }  // namespace
 
+namespace {
+
+// The next user the board lists: a record at a time, its fields looked at
+// only as far as the name, the alias and MISC.
+template <std::size_t kSize, bool kDat>
+bool NextSynchronet(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names, NameRoom&) {
+  for (; static_cast<std::size_t>(at) + kSize <= file.size(); at += kSize) {
+    const std::string_view r = file.substr(static_cast<std::size_t>(at), kSize);
+    std::string_view name, alias;
+    std::uint64_t misc;
+    if constexpr (kDat) {
+      name = DatField(r, kDatName, 25);
+      alias = DatField(r, kDatAlias, 25);
+      misc = HexValue(DatField(r, kDatMisc, 8));
+    } else {
+      const TabFields f(r, kMisc + 1);
+      name = f[kName];
+      alias = f[kAlias];
+      misc = HexValue(f[kMisc]);
+    }
+    if (!Listed(misc, name, alias)) continue;
+    span = {at, static_cast<std::uint32_t>(kSize)};
+    if (names) *names = RecordNames(name, alias);
+    at += static_cast<std::int64_t>(kSize);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int OpenSynchronetBase(const std::string& path) {
   CloseSynchronetBase();
   SynchronetBaseState& b = SynchronetBase;
   b.dat = NamedDat(path);
-  const std::size_t recordSize = b.dat ? kSynchronetDatRecordSize : kSynchronetTabRecordSize;
-  std::int64_t size = 0;
-  if (OpenSpanFile(b.file, path, size) &&
-      IndexRecords(b.file, size, recordSize, b.dat ? SynchronetDatListed : SynchronetTabListed))
-    return host::kOk;
+  const SpanNext next = b.dat ? NextSynchronet<kSynchronetDatRecordSize, true>
+                              : NextSynchronet<kSynchronetTabRecordSize, false>;
+  if (OpenSpanFile(b.file, path, next)) return host::kOk;
   CloseSynchronetBase();
   return host::kFileNotFound;
 }
 
-std::size_t SynchronetBaseCount() { return SynchronetBase.file.spans.size(); }
+bool SynchronetBaseCounted() { return SynchronetBase.file.indexed; }
+
+std::size_t SynchronetBaseCount() { return CountSpans(SynchronetBase.file); }
 
 int ReadSynchronetUsers(std::int32_t first, int count, std::uint8_t* dest) {
   SynchronetBaseState& b = SynchronetBase;
   return ReadSpans(b.file, first, count, dest, b.dat ? SynchronetDatToUser : SynchronetTabToUser);
 }
 
-int ReadSynchronetNames(std::int32_t first, int count, std::uint8_t* dest) {
+bool WalkSynchronetUsers(UserWalk& w, NameTest test) { return WalkSpans(SynchronetBase.file, w, test); }
+
+bool ReadWalkedSynchronetUser(const UserWalk& w, std::uint8_t* dest) {
   SynchronetBaseState& b = SynchronetBase;
-  return ReadSpanNames(b.file, first, count, dest, b.dat ? SynchronetDatNames : SynchronetTabNames);
+  return ReadWalkedSpan(b.file, w, dest, b.dat ? SynchronetDatToUser : SynchronetTabToUser);
 }
 
 void CloseSynchronetBase() {

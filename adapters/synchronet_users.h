@@ -32,10 +32,6 @@ bool SynchronetDatListed(std::string_view record);
 // Fills the (zeroed) user record from the board's record.
 void SynchronetTabToUser(std::string_view record, UserView u);
 void SynchronetDatToUser(std::string_view record, UserView u);
-// Only the name and the handle of the record, as the whole conversion
-// gives them (for a search's walk).
-void SynchronetTabNames(std::string_view record, UserView u);
-void SynchronetDatNames(std::string_view record, UserView u);
 
 // A birth date in any of the board's forms ("CCYYMMDD", "MM/DD/YY",
 // "DD/MM/YY" when the first number cannot be a month) as MM-DD-YY; empty
@@ -51,17 +47,23 @@ struct SynchronetBaseState {
 extern SynchronetBaseState SynchronetBase;
 
 // Opens the board's user file, read as user.dat when its name ends in .dat
-// and as user.tab otherwise, and learns which users it lists. The DOS
-// error, 0 when open; 2 (file not found) when it cannot be opened or read.
+// and as user.tab otherwise. The DOS error, 0 when open; 2 (file not found)
+// when it cannot be opened or mapped.
 int OpenSynchronetBase(const std::string& path);
 
-// The number of users listed.
+// True once the users listed are counted; the count (learnt to the end of
+// the file once).
+bool SynchronetBaseCounted();
 std::size_t SynchronetBaseCount();
 
-// The users first, first + 1, ... into up to count record images from dest,
-// whole or (for a search's walk) only their names; the number filled.
+// The users first, first + 1, ... into up to count whole record images from
+// dest; the number filled.
 int ReadSynchronetUsers(std::int32_t first, int count, std::uint8_t* dest);
-int ReadSynchronetNames(std::int32_t first, int count, std::uint8_t* dest);
+
+// A walk by names over the file as it is now, and the whole record of the
+// user it stopped at.
+bool WalkSynchronetUsers(UserWalk& w, NameTest test);
+bool ReadWalkedSynchronetUser(const UserWalk& w, std::uint8_t* dest);
 
 // Closes the file and empties the state.
 void CloseSynchronetBase();

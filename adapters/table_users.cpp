@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "adapters/user_fields.h"
 #include "kit/services/log.h"
@@ -134,9 +135,28 @@ bool ParseTableHeader(std::string_view header, TableLayout& layout, std::string&
   return layout[TableColumn::kName] >= 0 || layout[TableColumn::kHandle] >= 0;
 }
 
+void RowNameFields(std::string_view row, const TableLayout& layout, std::string_view& name, std::string_view& handle) {
+  // Only as far as the later of the two columns.
+  const int nameAt = layout[TableColumn::kName], handleAt = layout[TableColumn::kHandle];
+  const int last = std::max(nameAt, handleAt);
+  if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+  name = handle = {};
+  std::size_t start = 0;
+  for (int i = 0; i <= last && start <= row.size(); ++i) {
+    const void* tab = std::memchr(row.data() + start, '\t', row.size() - start);
+    const std::size_t end = tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - row.data()) : row.size();
+    if (i == nameAt) name = row.substr(start, end - start);
+    if (i == handleAt) handle = row.substr(start, end - start);
+    start = end + 1;
+  }
+  name = Trimmed(name);
+  handle = Trimmed(handle);
+}
+
 bool TableRowListed(std::string_view row, const TableLayout& layout) {
-  const RowFields f(row, layout);
-  return !Trimmed(f[TableColumn::kName]).empty() || !Trimmed(f[TableColumn::kHandle]).empty();
+  std::string_view name, handle;
+  RowNameFields(row, layout, name, handle);
+  return !name.empty() || !handle.empty();
 }
 
 namespace {
@@ -147,23 +167,6 @@ void SetRowNames(std::string_view name, std::string_view handle, UserView u) {
 }
 
 }  // namespace
-
-void TableRowNames(std::string_view row, const TableLayout& layout, UserView u) {
-  // Only as far as the later of the two columns, and only they are kept.
-  const int nameAt = layout[TableColumn::kName], handleAt = layout[TableColumn::kHandle];
-  const int last = std::max(nameAt, handleAt);
-  if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
-  std::string_view name, handle;
-  std::size_t start = 0;
-  for (int i = 0; i <= last && start <= row.size(); ++i) {
-    std::size_t end = row.find('\t', start);
-    if (end == std::string_view::npos) end = row.size();
-    if (i == nameAt) name = row.substr(start, end - start);
-    if (i == handleAt) handle = row.substr(start, end - start);
-    start = end + 1;
-  }
-  SetRowNames(name, handle, u);
-}
 
 void TableRowToUser(std::string_view row, const TableLayout& layout, UserView u) {
   using C = TableColumn;
@@ -191,76 +194,79 @@ void TableRowToUser(std::string_view row, const TableLayout& layout, UserView u)
 
 namespace {
 
-// The header, then one span per row with a name or a handle; false when a
-// read fails or the header names neither.
-bool IndexTable(std::int64_t size) {
-  SpanFile& f = TableBase.file;
-  std::string line;  // the line so far, up to kMaxTableRow bytes
-  std::int64_t lineStart = 0;
-  std::int64_t lineLength = 0;
-  bool header = true;
-  bool ok = true;
-  bool failed = false;
-  const auto endLine = [&] {
-    if (header) {
-      std::string unknown;
-      // An empty first line is no header: the file is no table.
-      ok = ParseTableHeader(line, TableBase.layout, unknown);
-      if (!ok) WriteLog("User base " + f.path + ": no user table: its first line names no name or handle column");
-      else if (!unknown.empty()) WriteLog("User base " + f.path + ": columns not read: " + unknown);
-      header = false;
-    } else if (TableRowListed(line, TableBase.layout)) {
-      f.spans.push_back({lineStart, static_cast<std::uint32_t>(std::min<std::int64_t>(lineLength, kMaxTableRow))});
+// A row as the index and the walk look at it: its first kMaxTableRow bytes,
+// without its line end.
+std::string_view RowAt(std::string_view file, std::int64_t at, std::int64_t& next) {
+  const std::size_t from = static_cast<std::size_t>(at);
+  const void* lf = std::memchr(file.data() + from, '\n', file.size() - from);
+  const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - file.data()) : file.size();
+  next = static_cast<std::int64_t>(lf ? end + 1 : end);
+  return file.substr(from, std::min<std::size_t>(end - from, kMaxTableRow));
+}
+
+// The next row with a name or a handle.
+bool NextRow(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names, NameRoom& room) {
+  const TableLayout& layout = TableBase.layout;
+  while (static_cast<std::size_t>(at) < file.size()) {
+    std::int64_t next = 0;
+    const std::string_view row = RowAt(file, at, next);
+    std::string_view name, handle;
+    RowNameFields(row, layout, name, handle);
+    if (!name.empty() || !handle.empty()) {
+      span = {at, static_cast<std::uint32_t>(row.size())};
+      if (names) *names = RecordNames(Text(name, room.name), Text(handle, room.handle));
+      at = next;
+      return true;
     }
-    line.clear();
-  };
-  for (std::int64_t pos = 0; pos < size && ok;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(kSpanChunkBytes, size - pos));
-    const std::size_t have = ReadSpanBytes(f, pos, want, false, &failed);
-    if (have == 0) break;
-    std::string_view chunk = RawBytes(f, 0, have);
-    std::size_t at = 0;
-    while (at < chunk.size() && ok) {
-      const std::size_t lf = chunk.find('\n', at);
-      const std::size_t end = lf == std::string_view::npos ? chunk.size() : lf;
-      if (line.size() < kMaxTableRow) line.append(chunk.substr(at, std::min(end - at, kMaxTableRow - line.size())));
-      lineLength += static_cast<std::int64_t>(end - at);
-      if (lf == std::string_view::npos) break;
-      endLine();
-      lineStart = pos + static_cast<std::int64_t>(lf) + 1;
-      lineLength = 0;
-      at = lf + 1;
-    }
-    WipeRaw(f, have);
-    pos += static_cast<std::int64_t>(have);
+    at = next;
   }
-  if (failed) return false;
-  if (ok && (lineLength > 0 || !line.empty())) endLine();
-  // An empty file is an empty list.
-  return ok;
+  return false;
 }
 
 void RowToUser(std::string_view row, UserView u) { TableRowToUser(row, TableBase.layout, u); }
-void RowNames(std::string_view row, UserView u) { TableRowNames(row, TableBase.layout, u); }
 
 }  // namespace
 
 int OpenTableBase(const std::string& path) {
   CloseTableBase();
-  std::int64_t size = 0;
-  if (OpenSpanFile(TableBase.file, path, size) && IndexTable(size)) return host::kOk;
+  SpanFile& f = TableBase.file;
+  if (OpenSpanFile(f, path, NextRow)) {
+    // The header: the first line.
+    std::int64_t next = 0;
+    const std::string_view bytes = MappedBytes(f);
+    const std::string_view header = bytes.empty() ? std::string_view() : RowAt(bytes, 0, next);
+    std::string unknown;
+    if (bytes.empty()) return host::kOk;  // an empty file is an empty list
+    if (ParseTableHeader(header, TableBase.layout, unknown)) {
+      if (!unknown.empty()) WriteLog("User base " + f.path + ": columns not read: " + unknown);
+      f.start = next;
+      return host::kOk;
+    }
+    // An empty first line is no header: the file is no table.
+    WriteLog("User base " + f.path + ": no user table: its first line names no name or handle column");
+  }
   CloseTableBase();
   return host::kFileNotFound;
 }
 
-std::size_t TableBaseCount() { return TableBase.file.spans.size(); }
+bool TableBaseCounted() { return TableBase.file.indexed || TableBase.layout.columnAt.empty(); }
+
+std::size_t TableBaseCount() {
+  if (TableBase.layout.columnAt.empty()) return 0;  // an empty file
+  return CountSpans(TableBase.file);
+}
 
 int ReadTableUsers(std::int32_t first, int count, std::uint8_t* dest) {
+  if (TableBase.layout.columnAt.empty()) return 0;
   return ReadSpans(TableBase.file, first, count, dest, RowToUser);
 }
 
-int ReadTableNames(std::int32_t first, int count, std::uint8_t* dest) {
-  return ReadSpanNames(TableBase.file, first, count, dest, RowNames);
+bool WalkTableUsers(UserWalk& w, NameTest test) {
+  return !TableBase.layout.columnAt.empty() && WalkSpans(TableBase.file, w, test);
+}
+
+bool ReadWalkedTableUser(const UserWalk& w, std::uint8_t* dest) {
+  return ReadWalkedSpan(TableBase.file, w, dest, RowToUser);
 }
 
 void CloseTableBase() {

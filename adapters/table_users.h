@@ -54,8 +54,9 @@ bool TableRowListed(std::string_view row, const TableLayout& layout);
 
 // Fills the (zeroed) user record from the row.
 void TableRowToUser(std::string_view row, const TableLayout& layout, UserView u);
-// Only the name and the handle, as TableRowToUser gives them.
-void TableRowNames(std::string_view row, const TableLayout& layout, UserView u);
+// The name and handle fields of the row (without its line end), trimmed,
+// as they are in the file.
+void RowNameFields(std::string_view row, const TableLayout& layout, std::string_view& name, std::string_view& handle);
 
 // A table date (the forms above) as MM-DD-YY; empty for anything else.
 PString<8> TableDate(std::string_view v);
@@ -72,19 +73,24 @@ extern TableBaseState TableBase;
 // passed over.
 constexpr std::uint32_t kMaxTableRow = 8192;
 
-// Opens the table and learns its header and which rows are users (the
-// header's unknown columns are logged). The DOS error, 0 when open; 2 (file
-// not found) when it cannot be opened or read, or its first line names no
-// name or handle column (logged).
+// Opens the table and reads its header (its unknown columns are logged).
+// The DOS error, 0 when open; 2 (file not found) when it cannot be opened or
+// mapped, or its first line names no name or handle column (logged).
 int OpenTableBase(const std::string& path);
 
-// The number of users listed.
+// True once the users listed are counted; the count (learnt to the end of
+// the file once).
+bool TableBaseCounted();
 std::size_t TableBaseCount();
 
-// The users first, first + 1, ... into up to count record images from dest,
-// whole or (for a search's walk) only their names; the number filled.
+// The users first, first + 1, ... into up to count whole record images from
+// dest; the number filled.
 int ReadTableUsers(std::int32_t first, int count, std::uint8_t* dest);
-int ReadTableNames(std::int32_t first, int count, std::uint8_t* dest);
+
+// A walk by names over the file as it is now, and the whole record of the
+// user it stopped at.
+bool WalkTableUsers(UserWalk& w, NameTest test);
+bool ReadWalkedTableUser(const UserWalk& w, std::uint8_t* dest);
 
 // Closes the file and empties the state.
 void CloseTableBase();

@@ -1,6 +1,8 @@
 // Dates, numbers and names for the board adapters.
 #include "adapters/user_fields.h"
 
+#include <algorithm>
+
 #include <climits>
 
 #include "platform/host.h"
@@ -293,6 +295,12 @@ std::uint8_t SexByte(std::string_view s) {
 void SetNames(UserView u, std::string_view name, std::string_view handle) {
   u.SetName(name.empty() ? handle : name);
   u.SetHandle(handle);
+}
+
+UserNames RecordNames(std::string_view name, std::string_view handle) {
+  constexpr std::size_t kField = 35;
+  handle = handle.substr(0, std::min(handle.size(), kField));
+  return {name.empty() ? handle : name.substr(0, std::min(name.size(), kField)), handle};
 }
 
 std::string_view UpTo(std::string_view s, std::string_view stops) {

@@ -110,5 +110,30 @@ std::uint8_t SexByte(std::string_view s);
 // so that the list row is never empty for a user the board has.
 void SetNames(UserView u, std::string_view name, std::string_view handle);
 
+// A listed user's names as SetNames stores them (CP437, each cut to the 35
+// characters of its field, the name the handle when there is no real name),
+// for a walk that compares names before it reads anything else of a user.
+struct UserNames {
+  std::string_view name, handle;
+};
+UserNames RecordNames(std::string_view name, std::string_view handle);
+
+// What a walk asks of each user's names: true stops the walk there. The
+// names are valid only while the test runs.
+struct NameTest {
+  bool (*matches)(const void* context, const UserNames& names) = nullptr;
+  const void* context = nullptr;
+  bool operator()(const UserNames& n) const { return matches(context, n); }
+};
+
+// Where a walk through a base stands, in the base's own terms, and the user
+// it stopped at.
+struct UserWalk {
+  std::int64_t next = 0;     // where the next user is looked for: a byte offset, an id; 0 at the start
+  std::int32_t index = -1;   // the user it stopped at, counted from 0 among the users listed
+  std::int64_t at = 0;       // that user's place: its first byte, its id
+  std::uint32_t length = 0;  // and the length of its bytes
+};
+
 // Text up to the first of the stop bytes (and never past the end).
 std::string_view UpTo(std::string_view s, std::string_view stops);

@@ -32,23 +32,26 @@ constexpr std::string_view kMysticNames[] = {"USERS.DAT"};
 constexpr std::string_view kMysticPlaces[] = {"users.dat"};
 constexpr std::string_view kTableNames[] = {"*.TSV"};
 
+bool Always() { return true; }
+
 constexpr UserBaseFormat kFormats[] = {
     {.name = "RA", .fileNames = kRaNames, .places = kRaPlaces,
-     .open = OpenRaBase, .count = RaBaseCount, .read = ReadRaUsers, .readNames = ReadRaUsers, .close = CloseRaBase,
-     .reopened = true, .namesWhole = true},
+     .open = OpenRaBase, .counted = Always, .count = RaBaseCount, .read = ReadRaUsers, .walk = WalkRaUsers,
+     .readWalked = ReadWalkedRaUser, .close = CloseRaBase, .reopened = true},
     {.name = "SYNCHRONET", .fileNames = kSynchronetNames, .places = kSynchronetPlaces,
-     .open = OpenSynchronetBase, .count = SynchronetBaseCount, .read = ReadSynchronetUsers,
-     .readNames = ReadSynchronetNames, .close = CloseSynchronetBase},
+     .open = OpenSynchronetBase, .counted = SynchronetBaseCounted, .count = SynchronetBaseCount,
+     .read = ReadSynchronetUsers, .walk = WalkSynchronetUsers, .readWalked = ReadWalkedSynchronetUser,
+     .close = CloseSynchronetBase},
     {.name = "ENIGMA", .fileNames = kEnigmaNames, .places = kEnigmaPlaces,
-     .open = OpenEnigmaBase, .count = EnigmaBaseCount, .read = ReadEnigmaUsers, .readNames = ReadEnigmaNames,
-     .close = CloseEnigmaBase},
+     .open = OpenEnigmaBase, .counted = EnigmaBaseCounted, .count = EnigmaBaseCount, .read = ReadEnigmaUsers,
+     .walk = WalkEnigmaUsers, .readWalked = ReadWalkedEnigmaUser, .close = CloseEnigmaBase},
     {.name = "MYSTIC", .fileNames = kMysticNames, .places = kMysticPlaces,
-     .open = OpenMysticBase, .count = MysticBaseCount, .read = ReadMysticUsers, .readNames = ReadMysticNames,
-     .close = CloseMysticBase},
+     .open = OpenMysticBase, .counted = MysticBaseCounted, .count = MysticBaseCount, .read = ReadMysticUsers,
+     .walk = WalkMysticUsers, .readWalked = ReadWalkedMysticUser, .close = CloseMysticBase},
     // A table has no name of its own to be looked for.
     {.name = "TABLE", .fileNames = kTableNames, .places = {},
-     .open = OpenTableBase, .count = TableBaseCount, .read = ReadTableUsers, .readNames = ReadTableNames,
-     .close = CloseTableBase},
+     .open = OpenTableBase, .counted = TableBaseCounted, .count = TableBaseCount, .read = ReadTableUsers,
+     .walk = WalkTableUsers, .readWalked = ReadWalkedTableUser, .close = CloseTableBase},
 };
 
 std::string Upper(std::string_view s) { return UpperStr(s).str(); }
@@ -137,18 +140,23 @@ bool OpenUserSource(const UserBaseChoice& choice, int* error) {
   return true;
 }
 
+bool UserSourceCounted() { return UserSource.format && UserSource.format->counted(); }
+
 std::int32_t UserSourceCount() {
   if (!UserSource.format) return 0;
   return static_cast<std::int32_t>(std::min<std::size_t>(UserSource.format->count(), INT32_MAX));
 }
 
-int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest, RecordPart part) {
-  if (!UserSource.format || first < 0 || count <= 0 || first >= UserSourceCount()) return 0;
-  const UserBaseFormat& f = *UserSource.format;
-  return part == RecordPart::kNames ? f.readNames(first, count, dest) : f.read(first, count, dest);
+int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest) {
+  if (!UserSource.format || first < 0 || count <= 0) return 0;
+  return UserSource.format->read(first, count, dest);
 }
 
-bool UserSourceNamesWhole() { return UserSource.format && UserSource.format->namesWhole; }
+bool WalkUserSource(UserWalk& w, NameTest test) { return UserSource.format && UserSource.format->walk(w, test); }
+
+bool ReadWalkedUser(const UserWalk& w, std::uint8_t* dest) {
+  return UserSource.format && UserSource.format->readWalked(w, dest);
+}
 
 void CloseUserSource() {
   // Every reader's, though only one is open: each is then as at load.

@@ -9,10 +9,17 @@
 // new board is one row and one reader.
 //
 // Only the users the board itself counts are records: record n is the n-th
-// of them in the board's own order. Which users those are is learnt once,
-// when the base is opened (an index of where each one's data lies); after
-// that, record n is read from where it lies, never by reading the records
-// before it, and a block of records costs one read or one query.
+// of them in the board's own order. Which users those are is learnt as far
+// as it is asked for (an index of where each one's data lies): the first
+// page needs its first users, the count all of them, learnt once; record n
+// is then read from where it lies, never by reading the records before it,
+// and a block of records costs one read or one query.
+//
+// A search and VIEW NFO walk the base by names: the reader looks at each
+// user's name and handle (and whatever tells whether the board lists the
+// user) as the base has them now, in place where it can (a file is mapped),
+// and converts nothing until a user matches, whose record is then read
+// whole. What the board has added, removed or changed by then is seen.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +27,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "adapters/user_fields.h"
 
 // One kind of user base: a row of the table.
 struct UserBaseFormat {
@@ -35,21 +44,22 @@ struct UserBaseFormat {
   // error, 0 when open (2 for a base missing, unreadable or not of this
   // kind, whose reason the reader logs).
   int (*open)(const std::string& path);
-  std::size_t (*count)();  // the users listed
-  // Fill up to count record images at dest with the users first, first + 1,
-  // ...: whole records (each image zeroed first), or for a search's walk
-  // only Name and Handle; the number filled. Taking a block at a time lets
-  // a reader serve it from one read, a query or a mapped file.
+  bool (*counted)();       // the users listed are counted already
+  std::size_t (*count)();  // the users listed, counted once when not yet
+  // Fill up to count whole record images at dest (each image zeroed first)
+  // with the users first, first + 1, ...; the number filled. Taking a
+  // block at a time lets a reader serve it from one read or a query.
   int (*read)(std::int32_t first, int count, std::uint8_t* dest);
-  int (*readNames)(std::int32_t first, int count, std::uint8_t* dest);
+  // The walk by names from w on: true when the test stopped it at a user.
+  bool (*walk)(UserWalk& w, NameTest test);
+  // The whole record of the user a walk stopped at; false where the base
+  // no longer holds it.
+  bool (*readWalked)(const UserWalk& w, std::uint8_t* dest);
   void (*close)();  // closes the base and empties the reader's state
   // Opened afresh whenever the door opens its users and counted as it is
-  // then: opening it learns nothing but its size. A base whose opening
-  // learns where every user lies, a pass over it, is opened once and kept.
+  // then: opening it learns nothing but its size. A base whose count is a
+  // pass over it is opened once and kept.
   bool reopened = false;
-  // readNames gives whole records, which cost no more than the names: a
-  // walk then needs no second read of a user who matches.
-  bool namesWhole = false;
 };
 
 // The table, USERS.BBS first: the base of a location that names no other.
@@ -92,25 +102,28 @@ void ResetUserSource();
 // host's own for USERS.BBS, 2 (file not found) for the others.
 bool OpenUserSource(const UserBaseChoice& choice, int* error = nullptr);
 
-// The number of records of the open base.
+// True when the open base's records are counted (USERS.BBS's always are).
+bool UserSourceCounted();
+
+// The number of records of the open base; counted now when not yet (a pass
+// over the base, once).
 std::int32_t UserSourceCount();
 
-// How much of each record a read fills: the whole record, or only its name
-// and handle (a search's walk, which needs nothing else until a user
-// matches; converting the rest is most of what a record costs).
-enum class RecordPart : std::uint8_t { kWhole, kNames };
+// Fills up to count whole record images from dest (1016 bytes each) with
+// records first, first + 1, ...; the number filled. Each image is zeroed
+// first (USERS.BBS's records are the file's bytes). Fewer than asked only at
+// the end of the records, or where the base has shrunk or failed since. A
+// file read error is a run-time error.
+int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest);
 
-// Fills up to count record images from dest (1016 bytes each) with records
-// first, first + 1, ...; the number filled. A whole record's image is
-// zeroed first (USERS.BBS's records are the file's bytes); with kNames only
-// Name and Handle are written, the same as in the whole record, and the
-// rest of the image is left as it was, unless UserSourceNamesWhole. Fewer
-// than asked only at the end of the records, or where the base has shrunk
-// or failed since it was opened. A file read error is a run-time error.
-int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest, RecordPart part = RecordPart::kWhole);
+// Walks the open base by names from w on (a fresh UserWalk starts at its
+// first user), asking test of each listed user's names as the base has
+// them now, until it says yes: true, w then at that user (w.index its
+// number among the users listed now). False at the end of the users.
+bool WalkUserSource(UserWalk& w, NameTest test);
 
-// True when the open base's names are read as whole records (USERS.BBS),
-// so that a walk needs no second read of a user who matches.
-bool UserSourceNamesWhole();
+// The whole record of the user the walk stopped at, into the record image
+// at dest; false where the base no longer holds it.
+bool ReadWalkedUser(const UserWalk& w, std::uint8_t* dest);
 
 void CloseUserSource();

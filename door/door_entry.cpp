@@ -14,6 +14,7 @@
 #include "door/user_file.h"
 #include "kit/core/kit_dirs.h"
 #include "kit/core/kit_files.h"
+#include "kit/core/console.h"
 #include "kit/core/multitasker.h"
 #include "kit/core/runtime.h"
 #include "kit/services/display_file.h"
@@ -22,6 +23,7 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
 #include "kit/session/status_bar.h"
+#include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
 #include "util/text.h"
 
@@ -76,18 +78,37 @@ void DoorMain() {
   if (!UserBaseThere(tried)) MissingFile(tried, " not found!..");
   DoorClrScr();
   OpenUserFile();
-  if (UserList.PageCount == 0) UserList.PageCount = 1;
+  if (UserList.PageCount == 0 && !UserList.CountPending) UserList.PageCount = 1;
   DisplayFile("VOK_USER", "", 0);
   DoorGotoXY(1, 9);
   UserList.CurrentPage = 1;
   LoadPage(0, 10);
-  DrawPage();
+  // Another board's base is counted by a pass over it: the first screen
+  // goes out with its bar first, and the page indicator and the count are
+  // drawn as soon as the count is known.
+  const bool counted = !UserList.CountPending;
+  DrawPage(counted);
   ClearPage();
   DoorTextColor(3);
-  DoorGotoXY(66, 14);
-  WriteText(Decimal(UserList.RecordCount));
+  if (counted) {
+    DoorGotoXY(66, 14);
+    WriteText(Decimal(UserList.RecordCount));
+  }
   DoorGotoXY(66, 18);
   WriteText(Decimal(ExitInfo.TotalCalls()));
+  if (!counted) {
+    Bar.BarPos = StartingEntry();
+    DrawBar();
+    // Both screens shown now, before the count.
+    console::Present(true);
+    FlushLinkOutput();
+    CountUsers();
+    if (UserList.PageCount == 0) UserList.PageCount = 1;
+    DrawPageIndicator();
+    DoorTextColor(3);
+    DoorGotoXY(66, 14);
+    WriteText(Decimal(UserList.RecordCount));
+  }
   BrowseLoop();
   Halt(0);
 }

@@ -19,7 +19,6 @@ void ResetDoor() {
   ResetBar();
   ResetPressEnter();
   ResetSearch();
-  ResetRecordScan();
   ResetUserInfo();
   ResetSessionAdapter();
 }

@@ -103,7 +103,7 @@ void DrawListRow(int slot, int row) {
   WriteText(Decimal(u.Downloads()));
 }
 
-void DrawPage() {
+void DrawPageIndicator() {
   DoorGotoXY(44, 20);
   DoorTextColor(8);
   WriteText("-= ");
@@ -112,6 +112,10 @@ void DrawPage() {
   DoorTextColor(8);
   WriteText(" =-");
   WriteText("\xc4-");
+}
+
+void DrawPage(bool indicator) {
+  if (indicator) DrawPageIndicator();
   for (int slot = 1; slot <= kPageSlots; ++slot) {
     int row = slot + kFirstRow - 1;
     DoorTextColor(8);

@@ -9,8 +9,12 @@
 // Writes one slot's fields on its row, in the current colour.
 void DrawListRow(int slot, int row);
 
-// The page indicator on row 20 and rows 9-19 from the page buffer.
-void DrawPage();
+// The page indicator on row 20 (unless indicator is false: the pages are
+// not counted yet) and rows 9-19 from the page buffer.
+void DrawPage(bool indicator = true);
+
+// The page indicator alone: "-= PaGE [n/N] =-" at column 44 of row 20.
+void DrawPageIndicator();
 
 // The shaded art line of row 21.
 void DrawFooter();

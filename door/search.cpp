@@ -1,29 +1,22 @@
 // The prompt, the match rule, the search list and the buffered record walk.
 #include "door/search.h"
 
-#include <algorithm>
 #include <bitset>
-#include <cstring>
+#include <string>
 
 #include "door/config.h"
 #include "door/door_text.h"
 #include "door/list_screen.h"
 #include "door/press_enter.h"
+#include "door/user_file.h"
 #include "kit/services/line_input.h"
 #include "kit/session/key_input.h"
 #include "kit/term/remote_sequences.h"
 #include "util/text.h"
 
 SearchState Search;
-RecordScanState RecordScan;
 
 void ResetSearch() { Search = SearchState{}; }
-
-void ResetRecordScan() {
-  RecordScan.First = 0;
-  RecordScan.Count = 0;
-  RecordScan.Whole = false;
-}
 
 namespace {
 
@@ -34,32 +27,7 @@ constexpr const char* kHandlePrompt = "HANDLE TO SEARCH FOR: [                  
 constexpr const char* kNamePrompt = "  NAME TO SEARCH FOR: [                                        ]";
 constexpr const char* kViewPrompt = "   USERS NAME/HANDLE: [                                        ]";
 
-// Reads the block of whole records that starts at record first.
-void ReadBlock(std::int32_t first) {
-  RecordScan.First = first;
-  RecordScan.Count = 0;
-  if (first < 0 || first >= UserList.RecordCount) return;
-  const std::int32_t count =
-      std::min<std::int32_t>(kScanBlockRecords, UserList.RecordCount - first);
-  RecordScan.Count = ReadUserNames(first, count, RecordScan.Bytes.data(), RecordScan.Whole);
-}
-
 }  // namespace
-
-const std::uint8_t* ScanNames(std::int32_t r) {
-  if (r < 0) return nullptr;
-  if (r < RecordScan.First || r - RecordScan.First >= RecordScan.Count) ReadBlock(r);
-  if (r - RecordScan.First >= RecordScan.Count) return nullptr;
-  return RecordScan.Bytes.data() + static_cast<std::size_t>(r - RecordScan.First) * kUserRecordSize;
-}
-
-bool ScanRecord(std::int32_t r, int n) {
-  const std::uint8_t* names = ScanNames(r);
-  if (names == nullptr) return false;
-  if (!RecordScan.Whole) return ReadRecord(r, n);
-  std::memcpy(Slot(n).Data(), names, kUserRecordSize);
-  return true;
-}
 
 bool PromptInput(bool viewMode) {
   BlankAt(2, 21, 78);
@@ -76,32 +44,55 @@ bool PromptInput(bool viewMode) {
   return Search.SearchText.empty();
 }
 
-bool MatchText(std::string_view text, std::string_view field) {
-  if (field.size() < text.size()) return false;
-  for (std::size_t at = 0; at + text.size() <= field.size(); ++at) {
-    std::size_t i = 0;
-    while (i < text.size() && UpperChar(field[at + i]) == UpperChar(text[i])) ++i;
-    if (i == text.size()) return true;
+bool MatchFolded(std::string_view folded, std::string_view field) {
+  if (folded.empty()) return true;
+  if (field.size() < folded.size()) return false;
+  const char first = folded[0];
+  for (std::size_t at = 0, stop = field.size() - folded.size(); at <= stop; ++at) {
+    if (UpperChar(field[at]) != first) continue;
+    std::size_t i = 1;
+    while (i < folded.size() && UpperChar(field[at + i]) == folded[i]) ++i;
+    if (i == folded.size()) return true;
   }
   return false;
 }
+
+bool MatchText(std::string_view text, std::string_view field) {
+  std::string folded(text);
+  for (char& c : folded) c = UpperChar(c);
+  return MatchFolded(folded, field);
+}
+
+namespace {
+
+// What the search's walk compares: the folded text with each user's name,
+// or handle.
+struct SearchFor {
+  std::string folded;
+  bool handles;
+};
+
+bool Matches(const void* context, const UserNames& names) {
+  const SearchFor& s = *static_cast<const SearchFor*>(context);
+  return MatchFolded(s.folded, s.handles ? names.handle : names.name);
+}
+
+}  // namespace
 
 void SearchList() {
   DoorTextColor(8);
   DoorGotoXY(44, 20);
   WriteText("\xc4\xc4\xc4-\xc4\xc4\xc4\xc4-\xc4\xc4\xc4\xc4\xc4-\xc4-");
-  ResetRecordScan();
+  // An empty base ends the search at once, without a message.
+  if (UserSourceCount() == 0) return;
+  SearchFor what{UpperStr(Search.SearchText).str(), ShowHandles()};
   bool found = false;
   int row = kFirstRow;
   // Slot 1 of the page buffer is the scratch record; the page is reloaded
   // whenever the search ends with results shown or is stopped. The walk
   // looks at names alone; a user who matches is read whole.
-  // An empty file ends the search at once, without a message.
-  if (ScanNames(0) == nullptr) return;
-  for (std::int32_t r = 0; const std::uint8_t* names = ScanNames(r); ++r) {
-    const ConstUserView u(names);
-    const String field = ShowHandles() ? String(u.Handle()) : String(u.Name());
-    if (!MatchText(Search.SearchText, field) || !ScanRecord(r, 1)) continue;
+  for (UserWalk w; WalkUserSource(w, NameTest{Matches, &what});) {
+    if (!ReadWalkedUser(w, Slot(1).Data())) continue;
     if (row == kLastRow + 1) {  // the screen is full
       row = kFirstRow;
       PressEnter();

@@ -52,6 +52,15 @@ void OpenUserFile() {
     int err = 0;
     if (!OpenUserSource(UserList.Base, &err)) RunError(err);
   }
+  UserList.RecordCount = 0;
+  UserList.PageCount = 0;
+  UserList.CountPending = true;
+  if (UserSourceCounted()) CountUsers();
+}
+
+void CountUsers() {
+  if (!UserList.CountPending) return;
+  UserList.CountPending = false;
   UserList.RecordCount = UserSourceCount();
   UserList.PageCount = UserList.RecordCount / kPageSlots;
   if (UserList.PageCount * kPageSlots != UserList.RecordCount) ++UserList.PageCount;
@@ -61,17 +70,11 @@ void CloseUserFile() { CloseUserSource(); }
 
 int ReadUserRecords(std::int32_t first, int count, std::uint8_t* dest) { return ReadUserSource(first, count, dest); }
 
-int ReadUserNames(std::int32_t first, int count, std::uint8_t* dest, bool& whole) {
-  whole = UserSourceNamesWhole();
-  return ReadUserSource(first, count, dest, RecordPart::kNames);
-}
-
 void LoadPage(std::int32_t first, std::int32_t last) {
   ClearPage();
-  if (first < 0 || first >= UserList.RecordCount || last < first) return;
-  std::int64_t end = std::min<std::int64_t>({static_cast<std::int64_t>(last) + 1,
-                                             UserList.RecordCount,
-                                             static_cast<std::int64_t>(first) + kPageSlots});
+  if (first < 0 || last < first || (!UserList.CountPending && first >= UserList.RecordCount)) return;
+  std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(last) + 1, static_cast<std::int64_t>(first) + kPageSlots);
+  if (!UserList.CountPending) end = std::min<std::int64_t>(end, UserList.RecordCount);
   ReadUserRecords(first, static_cast<int>(end - first), Slot(1).Data());
 }
 
@@ -80,6 +83,6 @@ void ClearPage() {
 }
 
 bool ReadRecord(std::int32_t r, int n) {
-  if (r < 0 || r >= UserList.RecordCount) return false;
+  if (r < 0 || (!UserList.CountPending && r >= UserList.RecordCount)) return false;
   return ReadUserRecords(r, 1, Slot(n).Data()) == 1;
 }

@@ -23,6 +23,10 @@ struct UserListState {
   UserBaseChoice Base;
   std::int32_t RecordCount = 0;  // the base's records (USERS.BBS: whole records in the file)
   std::int32_t PageCount = 0;    // pages of 11 records, rounded up
+  // The base is open but its records are not counted yet (another board's
+  // base, counted by a pass over it once the first screen is out); until
+  // CountUsers, RecordCount and PageCount are 0 and pages read what there is.
+  bool CountPending = false;
   std::int32_t CurrentPage = 0;  // the page shown, 1 to PageCount
   // The records of one page (or scratch records), slot 1 first, as bytes.
   std::array<std::uint8_t, kPageSlots * kUserRecordSize> PageBuffer{};
@@ -49,9 +53,13 @@ void ChooseUserBase();
 bool UserBaseThere(std::string& tried);
 
 // Opens the user base for reading (USERS.BBS afresh, another base as
-// UserBaseThere learnt it) and sets RecordCount and PageCount. A failure is
-// a run-time error.
+// UserBaseThere opened it) and sets RecordCount and PageCount when the base
+// is counted already (USERS.BBS); else CountPending. A failure is a
+// run-time error.
 void OpenUserFile();
+
+// Counts the records when CountPending, and sets RecordCount and PageCount.
+void CountUsers();
 
 void CloseUserFile();
 
@@ -68,8 +76,3 @@ bool ReadRecord(std::int32_t r, int n);
 // Reads up to count records from record first into the record images at
 // dest; the number of whole records that arrived (fewer only at the end).
 int ReadUserRecords(std::int32_t first, int count, std::uint8_t* dest);
-
-// ReadUserRecords for a walk by name: images whose Name and Handle are the
-// records'. USERS.BBS's records are read whole (whole is set); another
-// base's are only their names, the rest of each image left as it was.
-int ReadUserNames(std::int32_t first, int count, std::uint8_t* dest, bool& whole);

@@ -118,46 +118,71 @@ void DrawFields(ConstUserView u) {
 
 }  // namespace
 
-void FindExact(std::int32_t first, std::int32_t last) {
-  const String wanted = UpperStr(Search.SearchText);
-  int slot = 1;
-  for (std::int32_t r = first;; ++r, ++slot) {
-    const std::uint8_t* names = slot > kPageSlots ? nullptr : ScanNames(r);
-    if (names == nullptr) {
-      // A range wider than a page would overrun the page buffer; it ends
-      // where the buffer does, as the end of the file does.
-      if (r == first) UserInfo.FindStatus = kFindEnd;
-      return;
-    }
-    // The names decide; only the user found is read whole, into its slot.
-    const ConstUserView u(names);
-    if ((UpperEquals(u.Name(), wanted) || UpperEquals(u.Handle(), wanted)) && ScanRecord(r, slot)) {
+namespace {
+
+// What VIEW NFO's walk compares: the upper-case text with the whole name and
+// the whole handle; users before record first are passed, and the walk
+// stops after record last.
+struct Exact {
+  String wanted;
+  const UserWalk* walk;
+  std::int32_t first, last;
+};
+
+bool SameName(const void* context, const UserNames& names) {
+  const Exact& e = *static_cast<const Exact*>(context);
+  if (e.walk->index > e.last) return true;
+  if (e.walk->index < e.first) return false;
+  return UpperEquals(names.name, e.wanted) || UpperEquals(names.handle, e.wanted);
+}
+
+// Walks records first to last for the user named; the walk's user read
+// whole into slot index - first + 1 (index - slotBase + 1).
+void FindIn(std::int32_t first, std::int32_t last, std::int32_t slotBase) {
+  UserWalk w;
+  const Exact e{UpperStr(Search.SearchText), &w, first, last};
+  bool any = false;
+  while (WalkUserSource(w, NameTest{SameName, &e})) {
+    if (w.index > last) return;  // none in the range
+    any = true;
+    const int slot = static_cast<int>(w.index - slotBase) + 1;
+    if (ReadWalkedUser(w, Slot(slot).Data())) {
       UserInfo.FindStatus = kFindMatched;
       UserInfo.MatchSlot = slot;
       return;
     }
-    if (r == last) return;
   }
+  // The end of the users within the range; the first record past the end.
+  if (!any && w.index < first) UserInfo.FindStatus = kFindEnd;
+}
+
+}  // namespace
+
+void FindExact(std::int32_t first, std::int32_t last) {
+  // A range wider than a page would overrun the page buffer; it ends where
+  // the buffer does, as the end of the file does.
+  last = std::min<std::int32_t>(last, first + kPageSlots - 1);
+  if (first < 0 || last < first) return;
+  FindIn(first, last, first);
 }
 
 void ShowUserInfo() {
   UserInfo.FindStatus = kFindUndecided;
   UserInfo.MatchSlot = 0;
-  ResetRecordScan();
-  // Pages 1 to PageCount + 1 are tried, so the end of the file is always met
-  // when nothing matches. 64-bit, so the last page's numbers cannot wrap.
-  const std::int64_t pages = static_cast<std::int64_t>(UserList.PageCount) + 1;
-  for (std::int64_t p = 1; p <= pages; ++p) {
-    ClearPage();
-    const std::int64_t first = kPageSlots * p - kPageSlots;
-    if (first > INT32_MAX) {
-      UserInfo.FindStatus = kFindEnd;
+  ClearPage();
+  // One walk through the whole base: the user found goes into the slot its
+  // page would have put it in.
+  UserWalk w;
+  const Exact e{UpperStr(Search.SearchText), &w, 0, INT32_MAX};
+  while (WalkUserSource(w, NameTest{SameName, &e})) {
+    const int slot = static_cast<int>(w.index % kPageSlots) + 1;
+    if (ReadWalkedUser(w, Slot(slot).Data())) {
+      UserInfo.FindStatus = kFindMatched;
+      UserInfo.MatchSlot = slot;
       break;
     }
-    const std::int64_t last = std::min<std::int64_t>(first + kPageSlots - 1, INT32_MAX);
-    FindExact(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
-    if (UserInfo.FindStatus != kFindUndecided) break;
   }
+  if (UserInfo.FindStatus == kFindUndecided) UserInfo.FindStatus = kFindEnd;
   if (UserInfo.FindStatus != kFindMatched) {
     Search.SearchText.clear();
     ShowNotFound();

@@ -8,7 +8,7 @@
 enum FindResult : int {
   kFindUndecided = 0,  // nothing decided yet
   kFindMatched = 1,    // a record matched; it stays in its slot
-  kFindEnd = 2,        // the end of USERS.BBS came without a match
+  kFindEnd = 2,        // the end of the users came without a match
 };
 
 struct UserInfoState {
@@ -24,7 +24,8 @@ void ResetUserInfo();
 // pressed, then the list again; or shows the not-found message.
 void ShowUserInfo();
 
-// Reads records first to last (from 0) into slots 1, 2, ... until one's
-// Name or Handle equals SearchText, both folded to upper case; sets
-// FindStatus and MatchSlot.
+// Walks records first to last (from 0; at most a page) by names until one's
+// Name or Handle equals SearchText, both folded to upper case, and reads
+// that one whole into its slot (record first in slot 1); sets FindStatus
+// and MatchSlot (kFindEnd when record first is past the end).
 void FindExact(std::int32_t first, std::int32_t last);

@@ -171,7 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const String wanted = UpperStr(Search.SearchText);
     // The exact find over whole pages, then over ranges wider than a page.
     for (const auto& range : {std::array<std::int32_t, 2>{0, 10}, {0, INT32_MAX}, {records - 1, records + 30}, {3, 1}}) {
-      ResetRecordScan();
       ClearPage();
       UserInfo.FindStatus = kFindUndecided;
       FindExact(range[0], range[1]);

@@ -1,14 +1,17 @@
 // Another board's user base: the input's tail as a Synchronet user.tab or
 // user.dat, a Mystic users.dat or a plain table, opened and read through
 // the user source in blocks of every size the door uses and one record at a
-// time, and by names alone as a search walks it. Every listed user reads as
-// a record with a name (the list never shows an empty row for a user of the
-// board), the reads agree with one another, the walk's names are the
-// records', and nothing is read past the last record.
+// time, and by names as a search walks it. Every listed user reads as a
+// record with a name (the list never shows an empty row for a user of the
+// board), the reads agree with one another, the walk meets every user by
+// the names of its record and reads the same record, and nothing is read
+// past the last record.
 //
 // Input: a selector byte (bits 0-1 the kind, bits 2-3 how many times the
 // file's bytes repeat), then the file.
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "adapters/user_source.h"
@@ -22,10 +25,10 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {{"user.tab", 1000}, {"user.dat", 834}, {"users.dat", 1536}, {"users.tsv", 0}};
 
-std::vector<std::uint8_t> ReadAll(int block, RecordPart part = RecordPart::kWhole) {
+std::vector<std::uint8_t> ReadAll(int block) {
   std::vector<std::uint8_t> all, buf(static_cast<std::size_t>(block) * kUserRecordSize);
   for (std::int32_t first = 0;; first += block) {
-    const int got = ReadUserSource(first, block, buf.data(), part);
+    const int got = ReadUserSource(first, block, buf.data());
     FUZZ_CHECK(got >= 0 && got <= block);
     all.insert(all.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got) * kUserRecordSize);
     if (got < block) return all;
@@ -54,14 +57,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> blocks = ReadAll(64), pages = ReadAll(11), single = ReadAll(1);
     FUZZ_CHECK(blocks.size() == static_cast<std::size_t>(count) * kUserRecordSize);
     FUZZ_CHECK(blocks == pages && blocks == single);
-    const std::vector<std::uint8_t> names = ReadAll(64, RecordPart::kNames);
-    FUZZ_CHECK(names.size() == blocks.size());
-    for (std::int32_t r = 0; r < count; ++r) {
-      const std::size_t at = static_cast<std::size_t>(r) * kUserRecordSize;
-      const ConstUserView u(blocks.data() + at), n(names.data() + at);
+    // The walk by names meets every user in order, by the names of the
+    // whole record, and reads the same whole record.
+    struct Seen {
+      std::string name, handle;
+    } seen;
+    const NameTest test{[](const void* c, const UserNames& n) {
+                          Seen& s = *const_cast<Seen*>(static_cast<const Seen*>(c));
+                          s.name = n.name;
+                          s.handle = n.handle;
+                          return true;
+                        },
+                        &seen};
+    std::int32_t walked = 0;
+    std::vector<std::uint8_t> whole(kUserRecordSize);
+    for (UserWalk w; WalkUserSource(w, test); ++walked) {
+      FUZZ_CHECK(w.index == walked && walked < count);
+      const ConstUserView u(blocks.data() + static_cast<std::size_t>(walked) * kUserRecordSize);
       FUZZ_CHECK(!u.Name().empty());
-      FUZZ_CHECK(n.Name() == u.Name() && n.Handle() == u.Handle());
+      FUZZ_CHECK(seen.name == u.Name().str() && seen.handle == u.Handle().str());
+      FUZZ_CHECK(ReadWalkedUser(w, whole.data()));
+      FUZZ_CHECK(std::equal(whole.begin(), whole.end(), u.Data()));
     }
+    FUZZ_CHECK(walked == count);
     std::vector<std::uint8_t> one(kUserRecordSize);
     FUZZ_CHECK(ReadUserSource(count, 1, one.data()) == 0);
     FUZZ_CHECK(ReadUserSource(-1, 1, one.data()) == 0);

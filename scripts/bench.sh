@@ -118,13 +118,14 @@ note "the peak resident set. The first run warms the page cache and is not count
 note ""
 run door_bench startup $((runs * 4 + 1))
 
-section "8. Search on other boards' user bases at scale"
-note "The door's \`SearchList\` and \`FindExact\` walk, as in section 6, on 32,767 users of each kind of"
-note "user base the board adapters read, written in each board's layout (Synchronet user.tab and user.dat,"
-note "Mystic users.dat, a plain table, an ENiGMA SQLite database with the properties its users have),"
-note "against \`grep -c\` for the same text on the same file, and for ENiGMA the \`sqlite3\` command-line"
-note "tool counting the real names LIKE the text, in the same run; also the time to open each base (the"
-note "users it lists learnt once). (\`bench/board_search_bench.cpp\`)"
+section "8. Search and first screen on every board's user base at scale"
+note "The real \`vok_user\` on a board from make_board, its caller on a socket pair read as fast as the door"
+note "sends, on 32,767 and 100,000 users of each kind of user base, written the way each board writes them"
+note "(each user a copy of a fixture user's record of tests/data/boards with its names replaced; every tenth"
+note "deleted, on Synchronet every twenty-fifth inactive): exec to the bar menu at the caller, and Enter of a"
+note "search for a name that matches nobody to \"[NOT FOUND]\" at the caller, against \`grep -c\` of the same"
+note "text over the same file (for ENiGMA the \`sqlite3\` tool's LIKE count of the real names), run after each"
+note "door in the same run. (\`bench/board_search_bench.cpp\`)"
 note ""
 run board_search_bench $((runs + 2))
 

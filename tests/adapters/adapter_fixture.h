@@ -55,6 +55,37 @@ class AdapterTest : public ::testing::Test {
     }
   }
 
+  // Every user a walk by names meets (the test says no to all), with the
+  // names it was shown and its index; and every user whole as a walk that
+  // stops at each reads it.
+  struct Walked {
+    std::int32_t index;
+    std::string name, handle;
+    UserRecord whole;
+  };
+  static std::vector<Walked> WalkAll() {
+    std::vector<Walked> out;
+    UserWalk w;
+    // A test that stops at every user and keeps the names it was shown
+    // (which are valid only while it runs).
+    struct Seen {
+      std::string name, handle;
+    } seen;
+    const NameTest test{[](const void* c, const UserNames& n) {
+                          Seen& s = *const_cast<Seen*>(static_cast<const Seen*>(c));
+                          s.name = n.name;
+                          s.handle = n.handle;
+                          return true;
+                        },
+                        &seen};
+    while (WalkUserSource(w, test)) {
+      Walked x{w.index, seen.name, seen.handle, {}};
+      EXPECT_TRUE(ReadWalkedUser(w, x.whole.bytes.data())) << "user " << w.index;
+      out.push_back(x);
+    }
+    return out;
+  }
+
   static std::vector<std::string> Names(const std::vector<UserRecord>& records) {
     std::vector<std::string> out;
     for (const UserRecord& r : records) out.push_back(r.View().Name().str());

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "adapters/enigma_users.h"
@@ -64,52 +65,118 @@ TEST_F(EnigmaLiveTest, TheBoardWritesWhileTheDoorReads) {
   }
 }
 
-// The door's user cannot write the database's directory: SQLite cannot make
-// the log's shared index there, so the read-only open fails and the
-// database is read as an immutable file, with a log line saying so.
-TEST_F(EnigmaLiveTest, ADirectoryTheDoorMayNotWriteIsReadImmutable) {
-  const std::string base = dir + "/db";
-  fs::create_directories(base);
-  const std::string path = CopyEnigma(base);
-  const std::string logDir = dir + "/log";
-  fs::create_directories(logDir);
-  chmod(dir.c_str(), 0755);
-  chmod(logDir.c_str(), 0777);
-  chmod(path.c_str(), 0444);
-  chmod(base.c_str(), 0555);
-  KitDirs.ProgramDir = (logDir + "/").c_str();
-  int result[2];
-  ASSERT_EQ(pipe(result), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    // Root may write anywhere: the door runs as nobody here.
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(20);
-    if (access(base.c_str(), W_OK) == 0) _exit(21);
-    const bool ok = Open(path);
-    const std::string answer = std::string(ok ? "1" : "0") + (EnigmaBase.immutable ? "1" : "0") +
-                               std::to_string(UserSourceCount()) + ":" + (ok ? Names(ReadAll())[1] : "");
-    (void)!write(result[1], answer.data(), answer.size());
-    _exit(0);
+void SetJournalMode(const std::string& path, const char* mode) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_TRUE(Exec(db, (std::string("PRAGMA journal_mode=") + mode + ";").c_str()));
+  sqlite3_close(db);
+}
+
+// The door's reads leave the database's directory as they found it, in
+// every state a board leaves it in: no file made (SQLite's read-only open
+// used to make the log and its index when they were not there), none
+// changed, none removed; and what the board has only in its log is read.
+TEST_F(EnigmaLiveTest, NothingBesideTheDatabaseIsMadeChangedOrRemoved) {
+  struct Case {
+    const char* state;
+    const char* journal;  // the database's journal mode
+    int board;            // 0 stopped, 1 at work (idle, a user in its log), 2 died with its log there
+    std::size_t users;
+  } cases[] = {
+      {"rollback journal, board stopped", "DELETE", 0, 10},
+      {"WAL, board stopped: no log, no index", "WAL", 0, 10},
+      {"WAL, board at work", "WAL", 1, 11},
+      {"WAL, board died leaving its log", "WAL", 2, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    ResetUserSource();
+    const std::string base = dir + "/db";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const std::string path = CopyEnigma(base);
+    SetJournalMode(path, c.journal);
+    std::unique_ptr<enigma_writer::IdleBoard> board;
+    if (c.board > 0) {
+      board = std::make_unique<enigma_writer::IdleBoard>(path);
+      ASSERT_TRUE(board->Ready());
+      if (c.board == 2) board->Stop(true);
+    }
+    const std::string before = enigma_writer::Listing(base);
+    if (c.board == 0) {
+      EXPECT_FALSE(fs::exists(path + "-wal"));
+      EXPECT_FALSE(fs::exists(path + "-shm"));
+    } else {
+      EXPECT_TRUE(fs::exists(path + "-wal") && fs::exists(path + "-shm")) << before;
+    }
+    ASSERT_TRUE(Open(path)) << Log();
+    const std::vector<std::string> names = Names(ReadAll());
+    EXPECT_EQ(names.size(), c.users);
+    if (c.users == 11) {
+      EXPECT_EQ(names.back(), "Wal Only");
+    }
+    EXPECT_EQ(WalkAll().size(), c.users);
+    ResetUserSource();
+    EXPECT_EQ(enigma_writer::Listing(base), before);
+    EXPECT_EQ(Log().find("User base"), std::string::npos) << Log();
   }
-  close(result[1]);
-  std::string answer;
-  char buf[256];
-  for (ssize_t n; (n = read(result[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
-  close(result[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  chmod(base.c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  if (WEXITSTATUS(status) == 20 || WEXITSTATUS(status) == 21) GTEST_SKIP() << "cannot run without write access here";
-  EXPECT_EQ(answer, "1110:J\x81rgen M\x81ller");
-  const std::string log = fixture::ReadBytes(logDir + "/DOLK.LOG");
-  EXPECT_NE(log.find("User base " + path + ": no write access to its directory; read as it was last checkpointed, "
-                     "recent changes may not show"),
-            std::string::npos)
-      << log;
-  // Nothing was made beside the database.
-  EXPECT_FALSE(fs::exists(path + "-wal"));
-  EXPECT_FALSE(fs::exists(path + "-shm"));
+}
+
+// The door's user may not write the database's directory (nor its files):
+// the database is read all the same, the board's log too when the board is
+// at work, and nothing is made there.
+TEST_F(EnigmaLiveTest, ADirectoryTheDoorMayNotWriteIsReadWithTheBoardsLog) {
+  for (const bool working : {false, true}) {
+    SCOPED_TRACE(working ? "board at work" : "board stopped");
+    const std::string base = dir + "/db";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const std::string path = CopyEnigma(base);
+    const std::string logDir = dir + "/log";
+    fs::create_directories(logDir);
+    chmod(dir.c_str(), 0755);
+    chmod(logDir.c_str(), 0777);
+    chmod(path.c_str(), 0644);
+    std::unique_ptr<enigma_writer::IdleBoard> board;
+    if (working) {
+      board = std::make_unique<enigma_writer::IdleBoard>(path);
+      ASSERT_TRUE(board->Ready());
+    }
+    chmod(base.c_str(), 0755);
+    const std::string before = enigma_writer::Listing(base);
+    KitDirs.ProgramDir = (logDir + "/").c_str();
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      // Root may write anywhere: the door runs as nobody here.
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(20);
+      if (access(base.c_str(), W_OK) == 0) _exit(21);
+      const bool ok = Open(path);
+      const std::vector<std::string> names = ok ? Names(ReadAll()) : std::vector<std::string>{};
+      const std::string answer =
+          std::string(ok ? "1" : "0") + std::to_string(names.size()) + ":" + (ok ? names.back() : "");
+      (void)!write(result[1], answer.data(), answer.size());
+      _exit(0);
+    }
+    close(result[1]);
+    std::string answer;
+    char buf[256];
+    for (ssize_t n; (n = read(result[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+    close(result[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 20 || WEXITSTATUS(status) == 21) GTEST_SKIP() << "cannot run without write access here";
+    EXPECT_EQ(answer, working ? "111:Wal Only" : "110:\xea" "mega Unicode-Only");
+    EXPECT_EQ(enigma_writer::Listing(base), before);
+    if (!working) {
+      EXPECT_FALSE(fs::exists(path + "-wal"));
+      EXPECT_FALSE(fs::exists(path + "-shm"));
+    }
+    const std::string log = fs::exists(logDir + "/DOLK.LOG") ? fixture::ReadBytes(logDir + "/DOLK.LOG") : "";
+    EXPECT_EQ(log.find("User base"), std::string::npos) << log;
+  }
 }
 
 // A page is one query, and so is a block of the search, whatever the number

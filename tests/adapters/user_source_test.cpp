@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "kit/core/runtime.h"
@@ -109,39 +110,24 @@ TEST_F(AdapterTest, EveryFixtureBaseReadsAsItsDecodedTable) {
   }
 }
 
-// A search's walk reads the names alone: the names and handles of the whole
-// records, and nothing else of the images written.
-TEST_F(AdapterTest, ANamesReadGivesTheWholeRecordsNamesAndWritesNothingElse) {
-  constexpr std::uint8_t kUntouched = 0xA5;
+// A walk by names shows each listed user by the names of the whole record,
+// in order, and the record it reads of the user it stopped at is the one a
+// page gives.
+TEST_F(AdapterTest, AWalkByNamesGivesTheWholeRecordsNamesAndRecords) {
   for (const Base& b : user_bases::Bases()) {
     SCOPED_TRACE(b.name);
     ResetUserSource();
     ASSERT_TRUE(Open(user_bases::CopyBase(b, dir))) << Log();
     const std::vector<UserRecord> whole = ReadAll(64);
-    ASSERT_FALSE(whole.empty());
-    std::vector<std::uint8_t> buf(7 * kUserRecordSize);
-    std::size_t seen = 0;
-    for (std::int32_t first = 0;; first += 7) {
-      std::fill(buf.begin(), buf.end(), kUntouched);
-      const int got = ReadUserSource(first, 7, buf.data(), RecordPart::kNames);
-      for (int k = 0; k < got; ++k, ++seen) {
-        SCOPED_TRACE("record " + std::to_string(seen));
-        ASSERT_LT(seen, whole.size());
-        const std::uint8_t* image = buf.data() + static_cast<std::size_t>(k) * kUserRecordSize;
-        const ConstUserView u(image), w = whole[seen].View();
-        EXPECT_EQ(u.Name().str(), w.Name().str());
-        EXPECT_EQ(u.Handle().str(), w.Handle().str());
-        // The name's field is bytes 0-35 and the handle's 266-301.
-        for (std::size_t i = 0; i < kUserRecordSize; ++i) {
-          const bool named = i < 36 || (i >= 266 && i < 302);
-          if (!named) {
-            ASSERT_EQ(image[i], kUntouched) << "byte " << i;
-          }
-        }
-      }
-      if (got < 7) break;
+    const std::vector<Walked> walked = WalkAll();
+    ASSERT_EQ(walked.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      SCOPED_TRACE("record " + std::to_string(i));
+      EXPECT_EQ(walked[i].index, static_cast<std::int32_t>(i));
+      EXPECT_EQ(walked[i].name, whole[i].View().Name().str());
+      EXPECT_EQ(walked[i].handle, whole[i].View().Handle().str());
+      EXPECT_EQ(walked[i].whole.bytes, whole[i].bytes);
     }
-    EXPECT_EQ(seen, whole.size());
   }
 }
 
@@ -439,10 +425,149 @@ TEST_F(AdapterTest, AReadErrorIsARunTimeError) {
   files.failReadAt = files.reads + 1;  // the next read
   std::vector<std::uint8_t> page(11 * kUserRecordSize);
   EXPECT_RUN_ERROR(ReadUserSource(0, 11, page.data()), host::kDiskReadError);
-  // A read error while the base is opened makes it unreadable: the error line.
-  ResetUserSource();
+  // Opening reads nothing (the file is mapped, its users learnt from the
+  // mapping); reading the user a walk stopped at is a read like a page's.
+  UserWalk w;
+  ASSERT_TRUE(WalkUserSource(w, NameTest{[](const void*, const UserNames&) { return true; }, nullptr}));
   files.failReadAt = files.reads + 1;
-  EXPECT_FALSE(Open(path));
+  EXPECT_RUN_ERROR(ReadWalkedUser(w, page.data()), host::kDiskReadError);
+}
+
+}  // namespace
+}  // namespace adapter_test
+
+namespace adapter_test {
+namespace {
+
+// What the board does to its file between two searches, record by record:
+// a user signed up (a record appended), one deleted (a listed record
+// replaced by the board's own deleted record), one changed (a listed record
+// replaced by another user's). After each, a walk of the base opened
+// before it sees what a base opened afresh lists, and reads it whole.
+class WalkTest : public AdapterTest {
+ protected:
+  // The names of the users a walk meets now.
+  static std::vector<std::string> WalkedNames() {
+    std::vector<std::string> out;
+    for (const Walked& w : WalkAll()) out.push_back(w.name);
+    return out;
+  }
+};
+
+TEST_F(WalkTest, WhatTheBoardChangesBetweenTwoWalksIsSeen) {
+  struct Kind {
+    const char* base;
+    std::size_t recordSize;  // 0: rows of a table
+    int deleted;             // a record of the file the board does not list; -1 none
+  } kinds[] = {
+      {"Synchronet 3.22a user.tab", 1000, 4}, {"Synchronet 3.19b user.dat", 834, 9},
+      {"Mystic 1.10 users.dat", 1536, 4},     {"a plain table", 0, -1},
+  };
+  enum Change { kAdd, kDelete, kRename };
+  for (const Kind& k : kinds) {
+    for (const Change change : {kAdd, kDelete, kRename}) {
+      SCOPED_TRACE(std::string(k.base) + (change == kAdd ? ": added" : change == kDelete ? ": deleted" : ": changed"));
+      ResetUserSource();
+      const Base* b = nullptr;
+      for (const Base& x : user_bases::Bases())
+        if (std::string(x.name) == k.base) b = &x;
+      ASSERT_NE(b, nullptr);
+      const std::string path = user_bases::CopyBase(*b, dir);
+      ASSERT_TRUE(Open(path));
+      const std::vector<std::string> before = WalkedNames();
+      std::string bytes = fixture::ReadBytes(path);
+      // The file's records (or rows, after the header).
+      std::vector<std::string> records;
+      std::string head;
+      if (k.recordSize > 0) {
+        for (std::size_t at = 0; at + k.recordSize <= bytes.size(); at += k.recordSize)
+          records.push_back(bytes.substr(at, k.recordSize));
+      } else {
+        std::size_t at = bytes.find('\n') + 1;
+        head = bytes.substr(0, at);
+        for (std::size_t lf; (lf = bytes.find('\n', at)) != std::string::npos; at = lf + 1)
+          records.push_back(bytes.substr(at, lf - at + 1));
+      }
+      if (change == kAdd) records.push_back(records[2]);
+      if (change == kDelete) {
+        if (k.deleted >= 0) records[1] = records[static_cast<std::size_t>(k.deleted)];
+        else records.erase(records.begin() + 1);
+      }
+      if (change == kRename) records[1] = records[3];
+      std::string now = head;
+      for (const std::string& r : records) now += r;
+      // Written in place, as a board writes its file.
+      {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.write(now.data(), static_cast<std::streamsize>(now.size()));
+      }
+      if (now.size() < bytes.size()) fs::resize_file(path, now.size());
+      const std::vector<std::string> seen = WalkedNames();
+      const std::vector<Walked> walked = WalkAll();
+      ResetUserSource();
+      ASSERT_TRUE(Open(path));
+      const std::vector<UserRecord> fresh = ReadAll();
+      EXPECT_EQ(seen, Names(fresh));
+      EXPECT_NE(seen, before);
+      ASSERT_EQ(walked.size(), fresh.size());
+      for (std::size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(walked[i].whole.bytes, fresh[i].bytes) << i;
+    }
+  }
+}
+
+// The same on ENiGMA's database, the board's writes in its write-ahead
+// log: a user signed up, one removed, one renamed.
+TEST_F(WalkTest, WhatTheBoardChangesInItsDatabaseBetweenTwoWalksIsSeen) {
+  const char* changes[] = {
+      "INSERT INTO user(user_name) VALUES('newcomer');",
+      "DELETE FROM user_property WHERE user_id = 2; DELETE FROM user WHERE id = 2;",
+      "UPDATE user_property SET prop_value = 'Renamed Person' WHERE user_id = 3 AND prop_name = 'real_name';",
+  };
+  for (const char* sql : changes) {
+    SCOPED_TRACE(sql);
+    ResetUserSource();
+    const Base* b = nullptr;
+    for (const Base& x : user_bases::Bases())
+      if (std::string(x.file).ends_with(".sqlite3")) b = &x;
+    const std::string path = user_bases::CopyBase(*b, dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);  // the board, at work
+    ASSERT_TRUE(Open(path));
+    const std::vector<std::string> before = WalkedNames();
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::vector<std::string> seen = WalkedNames();
+    ResetUserSource();
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(seen, Names(ReadAll()));
+    EXPECT_NE(seen, before);
+    ResetUserSource();
+    sqlite3_close(db);
+  }
+}
+
+// A board that cuts its file while a walk is under way: the pages gone
+// from the mapped file read as nothing, never a crash; the walk ends, and
+// the next one sees the shorter file.
+TEST_F(WalkTest, AFileCutDuringAWalkEndsItAndTheNextWalkSeesTheRest) {
+  const std::string path = dir + "/users.dat";
+  std::string mys = fixture::ReadBytes(user_bases::FixtureDir() + "/mystic-1.10a38/users.dat");
+  for (int i = 0; i < 3; ++i) mys += mys;  // 80 records, many pages
+  fixture::WriteBytes(path, mys);
+  ASSERT_TRUE(Open(path));
+  struct Cut {
+    std::string path;
+    int seen = 0;
+  } cut{path};
+  const NameTest test{[](const void* c, const UserNames&) {
+                        Cut& x = *const_cast<Cut*>(static_cast<const Cut*>(c));
+                        if (++x.seen == 2) fs::resize_file(x.path, 1536 * 3);
+                        return false;
+                      },
+                      &cut};
+  UserWalk w;
+  EXPECT_FALSE(WalkUserSource(w, test));
+  EXPECT_LT(cut.seen, 72) << "the users past the cut were not met";
+  EXPECT_EQ(WalkedNames(), (std::vector<std::string>{"Tom Marsh", "J\x81rgen M\x81ller", "Fran\x87oise G\x83tineau"}));
 }
 
 }  // namespace

@@ -33,7 +33,6 @@ class SearchTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     ResetUserInfo();
-    ResetRecordScan();
   }
 
   // At every wait: note row 21; at a press-enter prompt note rows 9-19 and

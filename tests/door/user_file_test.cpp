@@ -84,6 +84,13 @@ TEST_F(UserFileTest, AnotherBoardsBasePagesLikeUsersBbs) {
   WriteFile("users.tsv", table);
   DoorConfig.BbsPath = (dir + "/users.tsv").c_str();
   OpenUserFile();
+  // Counted by a pass over the table, when the door asks: the first page
+  // reads before that.
+  EXPECT_TRUE(UserList.CountPending);
+  LoadPage(0, 10);
+  EXPECT_EQ(Slot(11).Name().str(), "User 11");
+  CountUsers();
+  EXPECT_FALSE(UserList.CountPending);
   EXPECT_EQ(UserList.RecordCount, 25);
   EXPECT_EQ(UserList.PageCount, 3);
   LoadPage(0, 10);  // a full buffer first, as the search leaves it

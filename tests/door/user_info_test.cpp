@@ -52,7 +52,6 @@ class UserInfoTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     ResetUserInfo();
-    ResetRecordScan();
   }
   // At every wait: note the colour of "[NOT FOUND]"; at the press-enter
   // prompt take the screen and answer with Enter.

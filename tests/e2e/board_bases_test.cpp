@@ -5,7 +5,10 @@
 // by handle; and on an ENiGMA database the board writes meanwhile.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cctype>
+#include <memory>
 
 #include "tests/e2e/door_session.h"
 #include "tests/support/enigma_writer.h"
@@ -241,6 +244,72 @@ TEST(BoardBasesTest, AnEnigmaDatabaseTheBoardWritesMeanwhile) {
   s.Signal(SIGTERM);
   ExpectSessionEnd(s, s.WaitExit(), "Terminated by signal SIGTERM.", 10);
   EXPECT_EQ(s.Log().find("User base"), std::string::npos) << s.Log();
+}
+
+// The real door on an ENiGMA database in each state a board leaves it in:
+// the database's directory is the same after a session (a list, a search
+// and VIEW NFO) as before it, entry by entry: names, sizes, owners, modes,
+// times; and a user the board has only in its write-ahead log is listed.
+TEST(BoardBasesTest, AnEnigmaDatabasesDirectoryIsLeftAsItWas) {
+  const Base* enigma = nullptr;
+  for (const Base& b : user_bases::Bases())
+    if (std::string(b.file).ends_with(".sqlite3")) enigma = &b;
+  ASSERT_NE(enigma, nullptr);
+  struct Case {
+    const char* state;
+    const char* journal;
+    int board;  // 0 stopped, 1 at work (its log holds a new user), 2 died leaving its log
+    const char* count;
+  } cases[] = {
+      {"rollback journal, board stopped", "DELETE", 0, "10 "},
+      {"WAL, board stopped", "WAL", 0, "10 "},
+      {"WAL, board at work", "WAL", 1, "11 "},
+      {"WAL, board died", "WAL", 2, "11 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    std::unique_ptr<enigma_writer::IdleBoard> board;
+    std::string dbDir, before;
+    SessionOptions o = BaseSession(*enigma, 255, false);
+    o.config[0] = "{board}/db/user.sqlite3";
+    o.prepareBoard = [&](const std::string& dir) {
+      dbDir = dir + "/db";
+      fs::create_directories(dbDir);
+      const std::string path = user_bases::CopyBase(*enigma, dbDir);
+      sqlite3* db = nullptr;
+      if (sqlite3_open(path.c_str(), &db) == SQLITE_OK)
+        enigma_writer::Exec(db, (std::string("PRAGMA journal_mode=") + c.journal + ";").c_str());
+      sqlite3_close(db);
+      if (c.board > 0) board = std::make_unique<enigma_writer::IdleBoard>(path);
+      if (c.board == 2) board->Stop(true);
+      before = enigma_writer::Listing(dbDir);
+    };
+    DoorSession s(o);
+    ASSERT_TRUE(s.Made());
+    ASSERT_TRUE(c.board == 0 || (board && board->Ready()));
+    ASSERT_TRUE(s.CallerShows("PaGE [1/", 8000)) << s.Caller().Text() << s.Log();
+    ASSERT_TRUE(s.CallerShows("[EXIT]"));
+    s.Settle(150, 1000);
+    EXPECT_EQ(s.Caller().Row(14, 66, 68), c.count);
+    s.CallerChooses(6);
+    ASSERT_TRUE(s.CallerShows("NAME TO SEARCH FOR: ["));
+    s.CallerTypes("zebra");
+    s.CallerEnter();
+    ASSERT_TRUE(s.CallerShows("[NOT FOUND]")) << s.Caller().Text();
+    s.Settle(150, 1500);
+    s.CallerChooses(5);
+    ASSERT_TRUE(s.CallerShows("USERS NAME/HANDLE: ["));
+    s.CallerTypes(c.board > 0 ? "wal only" : "tom marsh");
+    s.CallerEnter();
+    ASSERT_TRUE(s.CallerShows("sMACK eNTER")) << s.Caller().Text();
+    s.CallerEnter();
+    s.Settle(150, 1000);
+    s.Signal(SIGTERM);
+    ExpectSessionEnd(s, s.WaitExit(), "Terminated by signal SIGTERM.", 10);
+    EXPECT_EQ(enigma_writer::Listing(dbDir), before);
+    EXPECT_EQ(s.Log().find("User base"), std::string::npos) << s.Log();
+    if (board) board->Stop(false);
+  }
 }
 
 }  // namespace

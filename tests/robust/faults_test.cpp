@@ -295,7 +295,8 @@ class UserFileChangesTest : public FaultsTest {
       for (int y = 9; y <= 19; ++y) {
         std::string row = RowText(y, 5, 60);
         // Only whole records or nothing: never bytes of a record cut short.
-        EXPECT_TRUE(row.substr(0, 5) == "User " || row == std::string(56, ' ')) << "row " << y << ": " << row;
+        EXPECT_TRUE(row.substr(0, 5) == "User " || row.substr(0, 5) == "Grow " || row == std::string(56, ' '))
+            << "row " << y << ": " << row;
         names.push_back(row.substr(0, row.find("  ")));
       }
       screens.push_back(names);
@@ -346,30 +347,27 @@ TEST_F(UserFileChangesTest, FileCutShortBetweenPagesEndsTheRows) {
 
 TEST_F(UserFileChangesTest, FileCutShortInTheMiddleOfASearchEndsTheSearch) {
   MakeBoard(150);
-  // The search reads the file in blocks of 64 records; just before it reads
-  // the second block, the file is cut to 70 records and part of one.
-  fakes::FaultyFiles files;
-  int blocks = 0;
-  files.beforeRead = [&](const std::string& path, std::size_t n) {
-    if (path.find("USERS.BBS") != std::string::npos && n == 64 * 1016 && ++blocks == 2) Resize(70 * 1016 + 300);
-  };
-  host::ScopedHost<host::Files> guard(files);
+  // The search walks the file as it is: at the prompt after its third
+  // screen the file is cut to 70 records and part of one, and the search
+  // ends with user 70.
   AtWait(">>>>>\r");  // SEARCH
   keyboard.checks.push_back([this] { keyboard.Type("user\r"); });
-  for (int screen = 0; screen < 7; ++screen) AtWait("\r");  // each screen of matches
+  for (int screen = 0; screen < 7; ++screen)
+    AtWait("\r", screen == 2 ? std::function<void()>([this] { Resize(70 * 1016 + 300); }) : nullptr);
   AtWait("<\r");
   ExpectCleanExit(RunDoor());
-  EXPECT_GE(blocks, 2);
   ASSERT_EQ(screens.size(), 9u);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(screens[1 + i], Names(11 * i + 1, 11 * i + 11)) << i;
   EXPECT_EQ(screens[7], Names(67, 70));
 }
 
-TEST_F(UserFileChangesTest, RecordsAddedWhileOpenAreNotRead) {
+TEST_F(UserFileChangesTest, RecordsAddedWhileOpenArePagedNotButSearched) {
   MakeBoard(12);
   // A node adds users "Grow 1" to "Grow 3" and half of a fourth while page 1
-  // shows: END still shows page 2 of 2 with user 12 alone, and a search for
-  // " 1" finds users 1, 10, 11 and 12 and none of the new.
+  // shows: END still shows page 2 of 2 with user 12 alone (the pages are
+  // counted when the door starts), and a search for " 1" finds users 1, 10,
+  // 11 and 12 and the new "Grow 1" (a search reads the file as it is), never
+  // the half record.
   AtWait(">>\r", [this] {
     std::string users = fixture::ReadBytes(UsersPath());
     std::string more = users.substr(0, 3 * 1016 + 600);
@@ -384,7 +382,8 @@ TEST_F(UserFileChangesTest, RecordsAddedWhileOpenAreNotRead) {
   ASSERT_EQ(screens.size(), 4u);
   EXPECT_EQ(screens[1], Names(12, 12));
   EXPECT_EQ(pageLines[1], "-= PaGE [2/2] =-\xc4-");
-  EXPECT_EQ(screens[2], (std::vector<std::string>{"User 1", "User 10", "User 11", "User 12", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(screens[2],
+            (std::vector<std::string>{"User 1", "User 10", "User 11", "User 12", "Grow 1", "", "", "", "", "", ""}));
 }
 
 // --- the caller's connection dropping in the middle of a write --------------

@@ -4,10 +4,13 @@
 
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <string>
 
 namespace enigma_writer {
@@ -98,5 +101,80 @@ class Writer {
   bool started_ = false;
   int status_ = -1;
 };
+
+// The board in a child process holding the database open, idle, after one
+// transaction that signed up a user ("walonly", real name "Wal Only") and
+// stays in the write-ahead log: the files a running board keeps beside its
+// database. Stopped with crash true, it ends without closing, as a board
+// that died leaves them; else it closes the database as a board does.
+class IdleBoard {
+ public:
+  explicit IdleBoard(const std::string& path) {
+    int stop[2], ready[2];
+    if (pipe(stop) != 0 || pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(stop[1]);
+      close(ready[0]);
+      sqlite3* db = nullptr;
+      if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(10);
+      const bool ok = Exec(db, "PRAGMA wal_autocheckpoint = 0;"
+                               "BEGIN IMMEDIATE;"
+                               "INSERT INTO user(user_name) VALUES('walonly');"
+                               "INSERT INTO user_property(user_id, prop_name, prop_value) "
+                               "VALUES(last_insert_rowid(), 'real_name', 'Wal Only');"
+                               "COMMIT;");
+      (void)!write(ready[1], ok ? "r" : "f", 1);
+      char how = 0;
+      (void)!read(stop[0], &how, 1);
+      if (how == 'c') _exit(0);  // died: nothing closed, nothing checkpointed
+      sqlite3_close(db);
+      _exit(0);
+    }
+    close(stop[0]);
+    close(ready[1]);
+    stopFd_ = stop[1];
+    char c = 0;
+    ready_ = pid_ > 0 && read(ready[0], &c, 1) == 1 && c == 'r';
+    close(ready[0]);
+  }
+  ~IdleBoard() { Stop(false); }
+  IdleBoard(const IdleBoard&) = delete;
+  IdleBoard& operator=(const IdleBoard&) = delete;
+
+  // True once its user is in the log and it idles.
+  bool Ready() const { return ready_; }
+  void Stop(bool crash) {
+    if (pid_ <= 0) return;
+    (void)!write(stopFd_, crash ? "c" : "s", 1);
+    int st = 0;
+    waitpid(pid_, &st, 0);
+    close(stopFd_);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stopFd_ = -1;
+  bool ready_ = false;
+};
+
+// A directory as a listing: each entry's name, size, owner, group, mode and
+// modification time, one a line, in name order; what a reader must leave as
+// it found.
+inline std::string Listing(const std::string& dir) {
+  std::map<std::string, std::string> lines;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    struct stat st {};
+    if (lstat(e.path().c_str(), &st) != 0) continue;
+    lines[e.path().filename().string()] =
+        std::to_string(st.st_size) + " " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+        std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+        std::to_string(st.st_mtim.tv_nsec);
+  }
+  std::string out;
+  for (const auto& [name, line] : lines) out += name + " " + line + "\n";
+  return out;
+}
 
 }  // namespace enigma_writer
