@@ -89,6 +89,7 @@ std::int64_t NowMs() {
 
 struct LinkPort {
   LinkSetting setting;
+  bool utf8 = false;              // UTF-8 on the wire now: the setting's, or switched to
   int in = -1, out = -1;          // descriptors read and written
   bool ownsFd = false;            // a device opened here, closed at Deinit
   bool inSocket = false, outSocket = false;
@@ -285,7 +286,7 @@ void PushRx(LinkPort& p, std::uint8_t b) {
 }
 
 void DeliverData(LinkPort& p, std::uint8_t b) {
-  if (!p.setting.utf8) {
+  if (!p.utf8) {
     PushRx(p, b);
     return;
   }
@@ -455,7 +456,7 @@ bool WaitForRoom(LinkPort& p, std::size_t need) {
 // Wire bytes for one byte sent: UTF-8 for CP437's upper half when asked, and
 // a data byte 255 doubled under telnet.
 std::size_t EncodeByte(const LinkPort& p, std::uint8_t b, std::uint8_t* out) {
-  if (p.setting.utf8) return EncodeWireUtf8(b, out);  // never a byte 255
+  if (p.utf8) return EncodeWireUtf8(b, out);  // never a byte 255
   if (p.setting.telnet) return TelnetState::Escape(b, out);
   out[0] = b;
   return 1;
@@ -677,6 +678,7 @@ std::uint16_t OpenLinkPort(std::uint16_t port) {
   }
   LinkPort p;
   p.setting = *s;
+  p.utf8 = s->charset == WireCharset::kUtf8;
   if (!OpenConnection(p, linuxLink.openProblem)) return 0;
   ::signal(SIGPIPE, SIG_IGN);  // a closed peer shows as a failed write, never ends the program
   if (!linuxLink.exitHookInstalled) {
@@ -773,7 +775,7 @@ void LinkSend(std::uint16_t port, const std::uint8_t* bytes, std::size_t n) {
   p.sentSinceStatus = true;
   if (p.dropping) return;
   if (!Carrier(p)) return;  // no caller: the bytes are dropped
-  if (!p.setting.utf8 && !p.setting.telnet) {
+  if (!p.utf8 && !p.setting.telnet) {
     QueueWire(p, bytes, n);
     return;
   }
