@@ -45,7 +45,7 @@ struct AdapterOptions {
   bool Local = false;     // -L: a local session without a caller
   std::string LogPath;    // --log
   std::string Connect;    // --connect: HOST:PORT (or PORT on this machine)
-  bool Utf8 = false;      // --utf8: UTF-8 on the caller's link
+  bool Utf8 = false;      // --utf8: UTF-8 on the caller's link, whatever the connection
 };
 
 struct SessionAdapterState {
