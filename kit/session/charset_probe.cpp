@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr std::size_t kReportBytes = 10;  // ESC [ row ; col R, at its longest that matters
+
 // The test at the start of row kCharsetTestRow: ä (U+00E4) as its UTF-8
 // bytes, which CP437 draws as ├ and ñ; the position asked for; the place
 // blanked again (over both columns a CP437 terminal drew) and the cursor
@@ -29,12 +31,16 @@ std::string TestBytes() {
 }  // namespace
 
 TerminalAnswer AskTerminalCharset() {
+  const std::string test = TestBytes();
   KeyInput.cursorReport.reset();
-  SendToCaller(TestBytes());
+  SendToCaller(test);
   Terminal.callerCursor = CallerCursor::kUnknown;  // the next move goes absolute
   FlushLinkOutput();
+  // On a slow line the question and its answer take their time to travel.
+  const std::uint32_t rate = LineBytesPerSecond();
+  const double travelMs = rate != 0 ? static_cast<double>(test.size() + kReportBytes) * 1000.0 / rate : 0;
   host::Clock& clock = host::CurrentClock();
-  const double end = clock.TickTime() + kCharsetAnswerMs * kTicksPerSecond / 1000.0;
+  const double end = clock.TickTime() + (kCharsetAnswerMs + travelMs) * kTicksPerSecond / 1000.0;
   for (;;) {
     // What has come is taken at once: keys typed before the report are
     // queued as ever, the report itself is noted by the decoding.

@@ -11,8 +11,10 @@
 // characters as well, and the door rightly goes on in CP437. The character
 // is overwritten in the same output, so the caller sees nothing of it.
 //
-// The answer is awaited at most kCharsetAnswerMs; keys the caller types
-// meanwhile are decoded and queued as ever. AVATAR and plain terminals are
+// The answer is awaited at most kCharsetAnswerMs, and on a line of a known
+// rate as long again as the question and its answer take at that rate (a
+// second more at 300 baud); keys the caller types meanwhile are decoded and
+// queued as ever. AVATAR and plain terminals are
 // not asked (they may not answer), nor is anyone in a local session.
 #pragma once
 

@@ -137,6 +137,22 @@ TEST_F(CharsetProbeTest, TheCursorsColumnSaysWhetherTheTerminalShowsUtf8) {
   }
 }
 
+// At 300 baud the question and its answer take more than a second on the
+// line: the wait is that much longer.
+TEST_F(CharsetProbeTest, OnASlowLineTheAnswerHasTheTimeItTakesToTravel) {
+  ExitInfo.SetBaudRate(300);
+  MsClock clock;
+  TimedLink link(clock);
+  host::ScopedHost<host::Clock> useClock(clock);
+  host::ScopedLink useLink(link);
+  link.Arrive(1500, "\x1b[2;2R");
+  EXPECT_EQ(AskTerminalCharset(), TerminalAnswer::kUtf8);
+  const std::uint64_t t0 = clock.ms;
+  EXPECT_EQ(AskTerminalCharset(), TerminalAnswer::kNone);
+  EXPECT_GE(clock.ms - t0, 1500u);
+  EXPECT_LE(clock.ms - t0, 2000u);
+}
+
 // A socket pair as the caller's connection, the real serial driver behind
 // the kit's link calls.
 class StartUpProbeTest : public CharsetProbeTest {
