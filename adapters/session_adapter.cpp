@@ -172,7 +172,7 @@ host::LinkSetting CallerLink(const DropSession* s, const AdapterOptions& o) {
       WriteLog("DOOR32.SYS names handle " + std::to_string(s->commHandle) +
                ", which is no open socket: the caller is on standard input and output.");
   }
-  link.utf8 = o.Utf8;
+  if (o.Utf8) link.charset = host::WireCharset::kUtf8;
   return link;
 }
 

@@ -29,6 +29,8 @@
 //     there into raw mode and back at exit).
 // A socket is spoken to raw where the board is known to take telnet out of
 // it (Synchronet: its DOOR32.SYS or its environment), with telnet elsewhere.
+// --utf8 puts UTF-8 on the wire of whichever connection it is, also of one
+// FOSSIL_COM<n> names without a character set of its own.
 #pragma once
 
 #include <string>
@@ -44,7 +46,7 @@ struct AdapterOptions {
   bool Local = false;     // -L: a local session without a caller
   std::string LogPath;    // --log
   std::string Connect;    // --connect: HOST:PORT (or PORT on this machine)
-  bool Utf8 = false;      // --utf8: UTF-8 on the caller's link
+  bool Utf8 = false;      // --utf8: UTF-8 on the caller's link, whatever the connection
 };
 
 struct SessionAdapterState {

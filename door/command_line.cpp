@@ -56,7 +56,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"-L, --local", "a local session without a caller, to try the door"},
     {"--log PATH", "write the log to PATH"},
     {"--connect HOST:PORT", "connect to the board waiting at HOST:PORT (PORT alone: this machine)"},
-    {"--utf8", "the caller's link carries UTF-8"},
+    {"--utf8", "the caller's terminal shows UTF-8, on whatever connection (without it, and without utf8: or cp437: in FOSSIL_COM<n>, an ANSI terminal is asked at start)"},
     {"--users PATH", "read the users from PATH (a directory or a file) instead of the place VOK_USER.CFG's "
                      "first line names"},
 };
@@ -114,7 +114,7 @@ constexpr const char* kUsageNotes =
     "  RA                   the board's system directory\n"
     "  FOSSIL_COM<n>        the caller's connection behind COM<n>: stdio (the\n"
     "                       default), fd:N or a device path; telnet: and utf8:\n"
-    "                       in front speak telnet and UTF-8 on it\n"
+    "                       in front speak telnet and UTF-8 on it, cp437: CP437\n"
     "  DOS_DRIVE_<X>        the directory a DOS drive X: in the board's files is\n"
     "  DOLK_SCREEN_FILE     receives the local screen (4000 bytes) on SIGUSR1\n"
     "                       and at exit\n"

@@ -18,7 +18,7 @@ struct DoorOptionsState {
   bool Local = false;    // -L, --local: a local session without a caller
   std::string LogPath;   // --log PATH: the log file
   std::string Connect;   // --connect HOST:PORT: the board to connect back to
-  bool Utf8 = false;     // --utf8: the caller's link carries UTF-8
+  bool Utf8 = false;     // --utf8: the caller's terminal shows UTF-8, whatever the connection
   std::string Users;     // --users PATH: the user base, in place of VOK_USER.CFG's line 1
 };
 

@@ -51,7 +51,8 @@ DefaultPortState defaultPort;
 
 std::optional<LinkSetting> ParseLinkSetting(std::string_view s) {
   LinkSetting r;
-  r.utf8 = ConsumePrefix(s, "utf8:");
+  if (ConsumePrefix(s, "utf8:")) r.charset = WireCharset::kUtf8;
+  else if (ConsumePrefix(s, "cp437:")) r.charset = WireCharset::kCp437;
   r.telnet = ConsumePrefix(s, "telnet:");
   if (s == "stdio") {
     r.kind = LinkKind::kStdio;
@@ -72,7 +73,7 @@ std::optional<LinkSetting> ParseLinkSetting(std::string_view s) {
 }
 
 std::string LinkSettingText(const LinkSetting& s) {
-  std::string t = s.utf8 ? "utf8:" : "";
+  std::string t = s.charset == WireCharset::kUtf8 ? "utf8:" : s.charset == WireCharset::kCp437 ? "cp437:" : "";
   if (s.telnet) t += "telnet:";
   switch (s.kind) {
     case LinkKind::kStdio: return t + "stdio";
@@ -93,7 +94,9 @@ std::string LinkSettingName(std::uint16_t port) {
 std::optional<LinkSetting> PortSetting(std::uint16_t port) {
   std::optional<std::string> v = GetEnv(LinkSettingName(port));
   if (!v) return defaultPort.setting;
-  return ParseLinkSetting(*v);
+  std::optional<LinkSetting> s = ParseLinkSetting(*v);
+  if (s && s->charset == WireCharset::kUnsaid) s->charset = defaultPort.setting.charset;
+  return s;
 }
 
 void SetDefaultPortSetting(const LinkSetting& setting) { defaultPort.setting = setting; }

@@ -12,9 +12,12 @@
 //              any other host only when named; an IPv6 address goes in
 //              brackets ("tcp:[::1]:5000"); PORT is 1 to 65535
 // The connection may be prefixed by "telnet:" (telnet is spoken on it) and, in
-// front of everything, by "utf8:" (CP437 inside, UTF-8 on the wire), as in
-// "utf8:telnet:fd:3": each prefix at most once and in that order. Anything
-// else names no connection, and the port does not open.
+// front of everything, by "utf8:" (CP437 inside, UTF-8 on the wire) or
+// "cp437:" (CP437 on the wire, said outright), as in "utf8:telnet:fd:3":
+// each prefix at most once and in that order. Without either the wire's
+// character set is unsaid: the command line's, else CP437 until the
+// caller's terminal shows it UTF-8 (start-up asks it). Anything else names
+// no connection, and the port does not open.
 //
 // FOSSIL_STALL_SECONDS is how long output may stand still while the driver
 // waits for room before the caller counts as gone: whole seconds from 1 to
@@ -30,6 +33,13 @@ namespace host {
 
 enum class LinkKind : std::uint8_t { kStdio, kDescriptor, kDevice, kTcp };
 
+// The character set of the wire, as a setting says it.
+enum class WireCharset : std::uint8_t {
+  kUnsaid,  // neither prefix: CP437 unless the caller's terminal is found to show UTF-8
+  kCp437,   // "cp437:"
+  kUtf8,    // "utf8:": UTF-8 on the wire, CP437 inside
+};
+
 struct LinkSetting {
   LinkKind kind = LinkKind::kStdio;
   int fd = -1;          // kDescriptor: the descriptor
@@ -37,7 +47,7 @@ struct LinkSetting {
   std::string address;  // kTcp: the host to connect to
   int port = 0;         // kTcp: its port
   bool telnet = false;  // telnet is spoken on the connection
-  bool utf8 = false;    // UTF-8 on the wire, CP437 inside
+  WireCharset charset = WireCharset::kUnsaid;
 
   bool operator==(const LinkSetting&) const = default;
 };
@@ -56,7 +66,9 @@ const LinkSetting& DefaultPortSetting();
 std::string LinkSettingName(std::uint16_t port);
 
 // Port's setting as the environment gives it; when its variable is unset,
-// the default set by SetDefaultPortSetting ("stdio" until one is set).
+// the default set by SetDefaultPortSetting ("stdio" until one is set). A
+// variable that says no character set takes the default's (the command
+// line's --utf8 holds for whatever connection the port uses).
 std::optional<LinkSetting> PortSetting(std::uint16_t port);
 
 // The setting of every port whose FOSSIL_COM<n> is unset: start-up puts here

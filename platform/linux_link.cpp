@@ -16,7 +16,12 @@
 // display costs one system call per block, not one per piece; every 4 KB of
 // it the connection is looked at for the caller's keys. Input is read in
 // blocks into a receive buffer that holds it already decoded (telnet commands
-// removed, UTF-8 turned back into CP437). Between waits the connection is
+// removed, UTF-8 turned back into CP437: on a CP437 wire the caller's
+// well-formed UTF-8 too, as a board that passes a UTF-8 caller's keys through
+// sends them). A character whose rest has not come is given up 100 ms after
+// its last byte, as the bytes that came (on a UTF-8 wire, as '?'). A port's
+// wire can be switched to UTF-8 once open (start-up found the caller's
+// terminal shows it). Between waits the connection is
 // looked at only when the last wait saw input on it, after output has left,
 // or after a while without a look (host ReadGate's rule), so that the kit's
 // key polls between pieces of output cost no system call. A terminal is put
@@ -72,6 +77,7 @@ constexpr unsigned kModemCheckMs = 1000;      // a modem line's carrier is looke
 constexpr std::size_t kEncodeChunk = 256;     // bytes encoded at a time for telnet or UTF-8
 constexpr int kConnectTimeoutMs = 10000;      // a board waiting for the door to connect back
 constexpr std::int64_t kDrainBuckets = 32;    // the stall window is counted in this many pieces
+constexpr std::int64_t kCharacterRestMs = 100;  // a character's rest may come this long after a byte
 constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
 
 // The ending deadline (monotonic ms): set from a signal handler, so a lock-free atomic.
@@ -89,6 +95,7 @@ std::int64_t NowMs() {
 
 struct LinkPort {
   LinkSetting setting;
+  bool utf8 = false;              // UTF-8 on the wire now: the setting's, or switched to
   int in = -1, out = -1;          // descriptors read and written
   bool ownsFd = false;            // a device opened here, closed at Deinit
   bool inSocket = false, outSocket = false;
@@ -132,7 +139,9 @@ struct LinkPort {
   std::size_t queuedSinceLook = 0;  // bytes queued since readers last had to look
 
   TelnetState tn;
-  WireUtf8Decoder u8;
+  WireUtf8Decoder u8;             // the caller's UTF-8 on a UTF-8 wire
+  Cp437WireDecoder cp437In;       // the caller's bytes on a CP437 wire
+  std::int64_t characterSince = 0;  // when a byte of the character begun came
 };
 
 struct LinuxLinkState {
@@ -284,14 +293,41 @@ void PushRx(LinkPort& p, std::uint8_t b) {
   p.rx[p.rxTail++] = b;
 }
 
+constexpr std::size_t kMaxDecoded = Cp437WireDecoder::kMaxOut;  // most bytes one wire byte gives
+static_assert(WireUtf8Decoder::kMaxOut <= kMaxDecoded);
+
+bool HoldingCharacter(const LinkPort& p) { return p.utf8 ? p.u8.Holding() : p.cp437In.Holding(); }
+
 void DeliverData(LinkPort& p, std::uint8_t b) {
-  if (!p.setting.utf8) {
-    PushRx(p, b);
-    return;
-  }
-  std::uint8_t out[WireUtf8Decoder::kMaxOut];
-  std::size_t n = p.u8.Feed(b, out);
+  std::uint8_t out[kMaxDecoded];
+  std::size_t n = p.utf8 ? p.u8.Feed(b, out) : p.cp437In.Feed(b, out);
   for (std::size_t i = 0; i < n; ++i) PushRx(p, out[i]);
+  if (HoldingCharacter(p)) p.characterSince = NowMs();
+}
+
+// The character begun is given up: its bytes as they came on a CP437 wire,
+// '?' on a UTF-8 one.
+void GiveUpCharacter(LinkPort& p) {
+  std::uint8_t out[kMaxDecoded];
+  std::size_t n = p.utf8 ? p.u8.Flush(out) : p.cp437In.Flush(out);
+  for (std::size_t i = 0; i < n; ++i) PushRx(p, out[i]);
+  UpdateInputHold(p);
+}
+
+// A character whose rest has not come within kCharacterRestMs of its last
+// byte is given up, so that a CP437 caller's lone "├" is not held for ever;
+// until then the next wait ends in time for it. The milliseconds still to
+// go, 0 when nothing is held any more (or the receive buffer has no room for
+// the bytes yet: the kit is taking it).
+std::int64_t GiveUpStaleCharacter(LinkPort& p) {
+  if (!HoldingCharacter(p)) return 0;
+  const std::int64_t left = p.characterSince + kCharacterRestMs - NowMs();
+  if (left > 0) {
+    LimitNextWait(static_cast<unsigned>(left));
+    return left;
+  }
+  if (kRxCapacity - RxWaiting(p) >= kMaxDecoded) GiveUpCharacter(p);
+  return 0;
 }
 
 // Answers to the peer's telnet commands are queued after the block.
@@ -311,9 +347,11 @@ void DecodeInput(LinkPort& p, const std::uint8_t* b, std::size_t n) {
 // Reads one block; end of input or a read error is the caller gone.
 void ReadInput(LinkPort& p) {
   std::size_t room = kRxCapacity - RxWaiting(p);
-  if (room <= 4) return;  // decoding never yields more bytes than it reads, plus one pending
+  // Decoding never yields more bytes than it reads, plus the three a
+  // character begun may hold.
+  if (room <= kMaxDecoded) return;
   std::uint8_t buf[kReadBlock];
-  std::size_t want = room - 4 < sizeof buf ? room - 4 : sizeof buf;
+  std::size_t want = room - kMaxDecoded < sizeof buf ? room - kMaxDecoded : sizeof buf;
   ssize_t r;
   do {
     r = p.inSocket ? ::recv(p.in, buf, want, MSG_DONTWAIT) : ::read(p.in, buf, want);
@@ -333,7 +371,7 @@ void ReadInput(LinkPort& p) {
 // notices hang-up.
 void PollConnection(LinkPort& p, int timeoutMs, bool takeInput, bool giveOutput) {
   if (p.lost) return;
-  bool wantIn = takeInput && kRxCapacity - RxWaiting(p) > 4;
+  bool wantIn = takeInput && kRxCapacity - RxWaiting(p) > kMaxDecoded;
   bool wantOut = giveOutput && TxPending(p) > 0;
   pollfd f[2];
   nfds_t nf = 0;
@@ -455,7 +493,7 @@ bool WaitForRoom(LinkPort& p, std::size_t need) {
 // Wire bytes for one byte sent: UTF-8 for CP437's upper half when asked, and
 // a data byte 255 doubled under telnet.
 std::size_t EncodeByte(const LinkPort& p, std::uint8_t b, std::uint8_t* out) {
-  if (p.setting.utf8) return EncodeWireUtf8(b, out);  // never a byte 255
+  if (p.utf8) return EncodeWireUtf8(b, out);  // never a byte 255
   if (p.setting.telnet) return TelnetState::Escape(b, out);
   out[0] = b;
   return 1;
@@ -677,6 +715,7 @@ std::uint16_t OpenLinkPort(std::uint16_t port) {
   }
   LinkPort p;
   p.setting = *s;
+  p.utf8 = s->charset == WireCharset::kUtf8;
   if (!OpenConnection(p, linuxLink.openProblem)) return 0;
   ::signal(SIGPIPE, SIG_IGN);  // a closed peer shows as a failed write, never ends the program
   if (!linuxLink.exitHookInstalled) {
@@ -736,6 +775,7 @@ std::uint16_t LinkStatusWord(std::uint16_t port) {
     if (TxPending(p) > 0 && Stalled(p)) LoseCarrier(p);
     Refresh(p);
   }
+  GiveUpStaleCharacter(p);
   std::uint16_t w = 0;
   if (Carrier(p)) w |= link_status::kCarrier;
   if (RxWaiting(p) > 0) w |= link_status::kDataWaiting;
@@ -773,7 +813,7 @@ void LinkSend(std::uint16_t port, const std::uint8_t* bytes, std::size_t n) {
   p.sentSinceStatus = true;
   if (p.dropping) return;
   if (!Carrier(p)) return;  // no caller: the bytes are dropped
-  if (!p.setting.utf8 && !p.setting.telnet) {
+  if (!p.utf8 && !p.setting.telnet) {
     QueueWire(p, bytes, n);
     return;
   }
@@ -792,7 +832,9 @@ std::uint8_t LinkReceive(std::uint16_t port) {
   LinkPort& p = *pp;
   while (RxWaiting(p) == 0) {
     if (!Carrier(p)) return 0;
-    PollConnection(p, 1000, true, true);
+    const std::int64_t rest = GiveUpStaleCharacter(p);
+    if (RxWaiting(p) > 0) break;
+    PollConnection(p, rest > 0 ? static_cast<int>(rest) : 1000, true, true);
     if (p.modemLines) Refresh(p);
   }
   std::uint8_t b = p.rx[p.rxHead++];
@@ -920,6 +962,18 @@ void ClearOutputDeadline() {
 
 void SetCallRate(std::uint16_t port, std::uint32_t bitsPerSecond) {
   if (LinkPort* p = OpenPort(port)) p->callRate = bitsPerSecond;
+}
+
+bool WireCharsetUnsaid(std::uint16_t port) {
+  LinkPort* p = OpenPort(port);
+  return p && p->setting.charset == WireCharset::kUnsaid;
+}
+
+void SetWireUtf8(std::uint16_t port, bool on) {
+  LinkPort* p = OpenPort(port);
+  if (!p || p->utf8 == on) return;
+  GiveUpCharacter(*p);  // what came of a character under the old reading
+  p->utf8 = on;
 }
 
 bool LinkUsesStdio(std::uint16_t port) {

@@ -1,7 +1,9 @@
 // What the kit may ask or tell the Linux serial driver beyond the FOSSIL
 // calls: at start-up, whether a port is the program's own standard input and
-// output and what a descriptor is; the call's rate for the stall rule; and
-// the bound on output waits once the session is ending.
+// output and what a descriptor is, and whether its wire's character set is
+// still to be found out; the call's rate for the stall rule; the switch of
+// an open port's wire to UTF-8; and the bound on output waits once the
+// session is ending.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,18 @@ bool DescriptorIsSocket(int fd);
 // stdio, standard input or output. False for port 255, a setting that names
 // nothing and a descriptor that is not open.
 bool LinkUsesDescriptor(std::uint16_t port, int fd);
+
+// True when the open port's setting leaves its wire's character set unsaid:
+// neither "utf8:" nor "cp437:" in front of FOSSIL_COM<n>, nor --utf8 for the
+// connection the board handed over. The wire then carries CP437 (taking a
+// caller's well-formed UTF-8 as the character it stands for) until
+// SetWireUtf8 says otherwise. False for a port that is not open.
+bool WireCharsetUnsaid(std::uint16_t port);
+
+// From the next byte on, the open port's wire carries UTF-8 (on) or CP437
+// (off) both ways; what the caller had sent of a character is taken as the
+// old reading gives it up. Nothing for a port that is not open.
+void SetWireUtf8(std::uint16_t port, bool on);
 
 // The session is ending (a signal, a run-time error, the time limit,
 // inactivity): from now on the driver's waits for output to leave (for room

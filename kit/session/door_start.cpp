@@ -13,6 +13,7 @@
 #include "kit/services/log.h"
 #include "kit/services/node_files.h"
 #include "kit/services/ra_config.h"
+#include "kit/session/charset_probe.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
 #include "kit/session/local_screens.h"
@@ -201,5 +202,6 @@ void DoorStart() {
   SetUserDoes("Using a door created with DOLK v3.00");
   Terminal.AnsiMode = (ExitInfo.User().Attribute1() & 0x08) != 0;
   Terminal.AvatarMode = (ExitInfo.User().Attribute2() & 0x02) != 0;
+  FindCallerCharset();  // before the first screen, which it may then send in UTF-8
   DoorClrScr();
 }

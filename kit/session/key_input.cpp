@@ -15,6 +15,7 @@
 #include "kit/session/status_bar.h"
 #include "kit/term/link.h"
 #include "platform/host.h"
+#include "util/number_parse.h"
 #include "util/ticks.h"
 
 KeyInputState KeyInput;
@@ -25,7 +26,6 @@ namespace {
 
 void PresentBeforeWait() { console::Present(true); }
 
-constexpr std::size_t kQueueFeedLimit = 250;   // a queue is fed only below this
 constexpr int kFollowerPolls = 10;             // 10 waits of 10 ms: 100 ms
 
 void QueueRemote(std::string_view keys) { KeyInput.RemoteKeyQueue += keys; }
@@ -52,9 +52,23 @@ bool NextByteWithin100ms(std::uint8_t& b) {
   return false;
 }
 
+// The position a complete sequence after ESC reports when it is a cursor
+// position report ("[12;40R").
+std::optional<CursorReport> CursorReportOf(std::string_view s) {
+  if (s.size() < 5 || s.front() != '[' || s.back() != 'R') return std::nullopt;
+  s = s.substr(1, s.size() - 2);
+  const std::size_t semicolon = s.find(';');
+  if (semicolon == std::string_view::npos) return std::nullopt;
+  std::optional<int> row = ParseDecimal(s.substr(0, semicolon), 1, 999);
+  std::optional<int> col = ParseDecimal(s.substr(semicolon + 1), 1, 999);
+  if (!row || !col) return std::nullopt;
+  return CursorReport{*row, *col};
+}
+
 // An escape sequence from the caller: the bytes after its ESC go through the
 // key table one at a time. A known sequence becomes its extended key and an
-// unknown complete one is dropped whole. A byte that cannot belong to a
+// unknown complete one is dropped whole (a cursor position report is kept
+// in KeyInput.cursorReport). A byte that cannot belong to a
 // sequence (a control byte, DEL, a byte above 0x7E) ends it as raw bytes:
 // ESC, what came between, and that byte. While the rest has not come, the
 // sequence stays open and the polls go on: it is given up (and its bytes
@@ -69,6 +83,7 @@ void FeedRemoteSequence(std::uint8_t b) {
       QueueExtended(seq.key);
       break;
     case KeyMatch::kNoKey:
+      if (std::optional<CursorReport> r = CursorReportOf(seq.Bytes())) KeyInput.cursorReport = r;
       break;
     case KeyMatch::kBroken: {
       QueueRemote("\x1b");
@@ -178,7 +193,7 @@ void RestartInactivity() {
 bool DoorKeyPressed() {
   if (!Session.KitActive) return console::KeyPressed();
   SessionTick();
-  if (console::KeyPressed() && KeyInput.LocalKeyQueue.size() < kQueueFeedLimit) {
+  if (console::KeyPressed() && KeyInput.LocalKeyQueue.size() < kKeyQueueFeedLimit) {
     char c = console::ReadKey();
     if (c != '\0') {
       KeyInput.LocalKeyQueue += c;
@@ -198,7 +213,7 @@ bool DoorKeyPressed() {
     if (!CharWaiting()) {
       KeyInput.lastRemoteWasCr = false;  // the LF or NUL of CR LF comes with its CR
       GiveUpStaleSequence();
-    } else if (KeyInput.RemoteKeyQueue.size() < kQueueFeedLimit) {
+    } else if (KeyInput.RemoteKeyQueue.size() < kKeyQueueFeedLimit) {
       DecodeRemoteByte(ReceiveChar());
       // A byte that made no key (the LF of a CR LF, a sequence of no key
       // the kit knows) with more of the caller's bytes behind it in the

@@ -7,7 +7,9 @@
 // pages, and runs the session clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "util/key_sequences.h"
@@ -15,6 +17,16 @@
 #include "util/pstring.h"
 
 using InactivityHook = bool (*)(std::uint16_t minutes);
+
+// Where the caller's terminal said its cursor stands: its answer ESC [ row ;
+// col R to ESC [ 6 n, which is no key.
+struct CursorReport {
+  int row = 0, col = 0;
+  bool operator==(const CursorReport&) const = default;
+};
+
+// A key queue is fed only while it holds fewer bytes than this.
+inline constexpr std::size_t kKeyQueueFeedLimit = 250;
 
 struct KeyInputState {
   PString<255> LocalKeyQueue;          // local keys, oldest first
@@ -28,6 +40,7 @@ struct KeyInputState {
   KeySequence remoteSequence;          // the caller's escape sequence being read, after its ESC
   std::uint32_t remoteSequenceTick = 0;  // tick of its last byte
   std::uint32_t waitUntil = 0;         // tick at which the delay in progress ends; 0 none
+  std::optional<CursorReport> cursorReport;  // the caller's terminal's last cursor position report
 };
 
 extern KeyInputState KeyInput;
@@ -78,7 +91,10 @@ bool DefaultInactivityHandler(std::uint16_t minutes);
 
 // Decodes one byte from the caller (with what follows it on the link) into
 // RemoteKeyQueue. An escape sequence whose rest has not come yet stays open,
-// and the next bytes go on with it. Exposed for tests of the decoding table.
+// and the next bytes go on with it. A cursor position report is no key: it
+// goes to KeyInput.cursorReport (one of row 1 reads as the key xterm sends
+// the same bytes for, ESC [ 1 ; 2 R Shift-F3). Exposed for tests of the
+// decoding table.
 void DecodeRemoteByte(std::uint8_t b);
 
 // Ticks after the last byte of an unfinished escape sequence from the

@@ -36,7 +36,9 @@ void SetPort(std::uint16_t p) { RemoteLink.FossilPort = p; }
 
 bool FossilInit() {
   if (NoPort()) return true;
-  return host::CurrentLink().Init(RemoteLink.FossilPort) == host::kFossilSignature;
+  if (host::CurrentLink().Init(RemoteLink.FossilPort) != host::kFossilSignature) return false;
+  if (RemoteLink.wireUtf8) host::SetWireUtf8(RemoteLink.FossilPort, true);
+  return true;
 }
 
 void FossilDeinit() {
@@ -128,6 +130,13 @@ std::size_t LineBacklog() {
   if (rate == 0) return 0;
   const double left = RemoteLink.lineFreeTick - host::CurrentClock().TickTime();
   return left > 0 ? static_cast<std::size_t>(std::ceil(left * rate / kTicksPerSecond)) : 0;
+}
+
+bool LinkCharsetUnsaid() { return !NoPort() && host::WireCharsetUnsaid(RemoteLink.FossilPort); }
+
+void SetLinkUtf8(bool on) {
+  RemoteLink.wireUtf8 = on;
+  if (!NoPort()) host::SetWireUtf8(RemoteLink.FossilPort, on);
 }
 
 void LimitEndingOutput() { host::EndOutputWithin(kEndingOutputMs); }

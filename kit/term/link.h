@@ -12,6 +12,8 @@ struct RemoteLinkState {
   std::uint16_t FossilPort = 255;  // 0 for COM1; 255 means no port
   std::uint32_t bytesSent = 0;     // bytes handed to the driver, counting on (it wraps)
   double lineFreeTick = 0;         // when the line at its speed has sent all of them (ticks)
+  bool wireUtf8 = false;           // the caller's terminal shows UTF-8: the port's wire carries
+                                   //   it, also once a program run has reopened the port
 };
 
 extern RemoteLinkState RemoteLink;
@@ -20,7 +22,7 @@ void ResetRemoteLink();
 
 void SetPort(std::uint16_t p);
 // Opens the port; false when no driver answers (start-up then shows the
-// message and halts).
+// message and halts). The wire carries UTF-8 again when SetLinkUtf8 said so.
 bool FossilInit();
 void FossilDeinit();
 // Why FossilInit did not open the port's connection ("connecting to
@@ -53,6 +55,14 @@ std::uint32_t LineBytesPerSecond();
 // acknowledges what waits unshown in its own buffers), so this counts them
 // as the line would; 0 for a local session.
 std::size_t LineBacklog();
+
+// True when nothing has said which character set the caller's terminal
+// shows: the port's setting names none and the command line said nothing
+// (the drop files of the boards never do). False without a port.
+bool LinkCharsetUnsaid();
+// The caller's terminal shows UTF-8 (on) or not: the port's wire carries it
+// from the next byte on, both ways.
+void SetLinkUtf8(bool on);
 
 // How long output may still take to leave once the session is ending.
 constexpr unsigned kEndingOutputMs = 2000;

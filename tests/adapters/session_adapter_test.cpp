@@ -417,7 +417,7 @@ TEST_F(SessionAdapterTest, TheCallersLink) {
       EXPECT_EQ(l.fd, c.fd);
     }
     EXPECT_EQ(l.telnet, c.telnet);
-    EXPECT_EQ(l.utf8, c.utf8);
+    EXPECT_EQ(l.charset, c.utf8 ? host::WireCharset::kUtf8 : host::WireCharset::kUnsaid);
     if (c.kind == LinkKind::kTcp) {
       EXPECT_EQ(l.address + ":" + std::to_string(l.port), "127.0.0.1:5000");
     }
@@ -450,6 +450,37 @@ TEST_F(SessionAdapterTest, TheLinkBecomesTheDriversDefault) {
   EXPECT_EQ(l->kind, host::LinkKind::kTcp);
   EXPECT_EQ(l->address, "::1");
   EXPECT_EQ(l->port, 4000);
+}
+
+// --utf8 holds for the connection a port's variable names as well (ENiGMA's
+// caller on a descriptor the sysop names), unless the variable says a
+// character set itself.
+TEST_F(SessionAdapterTest, Utf8HoldsForTheConnectionThePortsVariableNames) {
+  CopyFixture("enigma-0.5.0-beta/node1/door32.sys", "door32.sys");
+  SessionAdapter.Options.Utf8 = true;
+  ASSERT_EQ(Find(), true);
+  using host::WireCharset;
+  struct Case {
+    const char* value;
+    bool telnet;
+    WireCharset want;
+  } cases[] = {
+      {"fd:0", false, WireCharset::kUtf8},
+      {"telnet:fd:0", true, WireCharset::kUtf8},
+      {"utf8:fd:0", false, WireCharset::kUtf8},
+      {"cp437:fd:0", false, WireCharset::kCp437},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    setenv("FOSSIL_COM1", c.value, 1);
+    std::optional<host::LinkSetting> l = host::PortSetting(0);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->kind, host::LinkKind::kDescriptor);
+    EXPECT_EQ(l->fd, 0);
+    EXPECT_EQ(l->telnet, c.telnet);
+    EXPECT_EQ(l->charset, c.want);
+  }
+  unsetenv("FOSSIL_COM1");
 }
 
 }  // namespace

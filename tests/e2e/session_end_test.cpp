@@ -147,7 +147,14 @@ TEST(SessionEndTest, EndsWhileTheDoorIsBusy) {
       s.CallerEnter();
       ASSERT_TRUE(s.CallerShows("sMACK eNTER"));
     } else {
-      ASSERT_TRUE(s.WaitFor([&] { return s.CallerBytes().size() > 0; }, 8000));
+      // The door's own clear screen before its display file, after the one
+      // that ends start-up.
+      auto clears = [&] {
+        int n = 0;
+        for (std::size_t at = 0; (at = s.CallerBytes().find("\x1b[2J", at)) != std::string::npos; ++at) ++n;
+        return n;
+      };
+      ASSERT_TRUE(s.WaitFor([&] { return clears() >= 2; }, 8000));
     }
     if (c.term) s.Signal(SIGTERM);
     else s.HangUp();

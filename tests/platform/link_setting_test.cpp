@@ -11,6 +11,7 @@ namespace {
 
 using host::LinkKind;
 using host::LinkSetting;
+using host::WireCharset;
 
 LinkSetting Setting(LinkKind kind, int fd, std::string path, bool telnet, bool utf8) {
   LinkSetting s;
@@ -18,7 +19,13 @@ LinkSetting Setting(LinkKind kind, int fd, std::string path, bool telnet, bool u
   s.fd = fd;
   s.path = std::move(path);
   s.telnet = telnet;
-  s.utf8 = utf8;
+  if (utf8) s.charset = WireCharset::kUtf8;
+  return s;
+}
+
+// The setting with CP437 said outright.
+LinkSetting Cp437(LinkSetting s) {
+  s.charset = WireCharset::kCp437;
   return s;
 }
 
@@ -44,6 +51,8 @@ TEST(LinkSettingTest, ValuesAndWhatTheyName) {
       {"/dev/ttyS1", Setting(LinkKind::kDevice, -1, "/dev/ttyS1", false, false)},
       {"utf8:telnet:/dev/ttyUSB0", Setting(LinkKind::kDevice, -1, "/dev/ttyUSB0", true, true)},
       {"telnet:/", Setting(LinkKind::kDevice, -1, "/", true, false)},  // any absolute path
+      {"cp437:fd:3", Cp437(Setting(LinkKind::kDescriptor, 3, "", false, false))},
+      {"cp437:telnet:stdio", Cp437(Setting(LinkKind::kStdio, -1, "", true, false))},
       // Names of nothing: the number's rules, the prefixes' order, exact words.
       {"fd:2147483648", std::nullopt},
       {"fd: 3", std::nullopt},
@@ -53,6 +62,10 @@ TEST(LinkSettingTest, ValuesAndWhatTheyName) {
       {"utf8:utf8:stdio", std::nullopt},
       {"telnet:telnet:fd:3", std::nullopt},
       {"utf8:telnet:", std::nullopt},
+      {"utf8:cp437:fd:3", std::nullopt},
+      {"cp437:utf8:fd:3", std::nullopt},
+      {"telnet:cp437:fd:3", std::nullopt},
+      {"CP437:fd:3", std::nullopt},
       // A board to connect back to: a port alone is this machine.
       {"tcp:5000", Tcp("127.0.0.1", 5000, false)},
       {"tcp:127.0.0.1:65535", Tcp("127.0.0.1", 65535, false)},
@@ -73,6 +86,10 @@ TEST(LinkSettingTest, ValuesAndWhatTheyName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(host::ParseLinkSetting(c.value), c.want);
+    // What a setting names, written back, is the same setting.
+    if (c.want) {
+      EXPECT_EQ(host::ParseLinkSetting(host::LinkSettingText(*c.want)), c.want);
+    }
   }
 }
 
@@ -100,7 +117,9 @@ TEST(LinkSettingTest, StallSecondsAndTheirDefault) {
 }
 
 // Start-up names the connection the board handed over; a port's variable
-// still overrides it, and a reset gives standard input and output back.
+// still overrides it, and a reset gives standard input and output back. The
+// character set the command line gave holds for the variable's connection
+// too, unless the variable says one itself.
 TEST(LinkSettingTest, TheDefaultStandsWhereNoVariableIsSet) {
   unsetenv("FOSSIL_COM1");
   unsetenv("FOSSIL_COM2");
@@ -108,7 +127,12 @@ TEST(LinkSettingTest, TheDefaultStandsWhereNoVariableIsSet) {
   LinkSetting socket = Setting(LinkKind::kDescriptor, 9, "", false, true);
   host::SetDefaultPortSetting(socket);
   EXPECT_EQ(host::PortSetting(0), socket);
-  EXPECT_EQ(host::PortSetting(1), Setting(LinkKind::kDescriptor, 7, "", false, false));
+  EXPECT_EQ(host::PortSetting(1), Setting(LinkKind::kDescriptor, 7, "", false, true));
+  setenv("FOSSIL_COM2", "cp437:telnet:fd:7", 1);
+  EXPECT_EQ(host::PortSetting(1), Cp437(Setting(LinkKind::kDescriptor, 7, "", true, false)));
+  host::SetDefaultPortSetting(Setting(LinkKind::kStdio, -1, "", false, false));
+  setenv("FOSSIL_COM2", "fd:7", 1);
+  EXPECT_EQ(host::PortSetting(1), Setting(LinkKind::kDescriptor, 7, "", false, false)) << "still unsaid";
   setenv("FOSSIL_COM2", "bogus", 1);
   EXPECT_EQ(host::PortSetting(1), std::nullopt) << "a bad variable is no fallback to the default";
   host::ResetDefaultPortSetting();

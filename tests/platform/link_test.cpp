@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/link_setting.h"
 #include "platform/linux_link.h"
 #include "platform/serial_driver.h"
 
@@ -454,6 +455,123 @@ TEST_F(LinkTest, Utf8OverTelnet) {
   Send("\xff\xb3");
   link.Flush(0);
   EXPECT_EQ(ReadFor(peer, 50), "\u00a0\u2502");
+}
+
+// A CP437 wire reads a caller's well-formed UTF-8 as the character it
+// stands for (a board that passes a UTF-8 caller's keys through unchanged)
+// and leaves a CP437 caller's bytes as typed; a character whose rest does
+// not come is given up as the bytes that came, by a wait that ends in time
+// for it.
+TEST_F(LinkTest, ACp437WireTakesACallersUtf8AndNeverHoldsAByteForEver) {
+  for (const char* prefix : {"", "cp437:", "telnet:"}) {
+    SCOPED_TRACE(prefix);
+    OpenSocket(prefix);
+    ReadFor(peer, 20);  // telnet's opening
+    struct Case {
+      const char* name;
+      std::string wire;
+      std::string cp437;
+    };
+    const Case cases[] = {
+        {"Zoe in UTF-8", "Zo\xc3\xab", "Zo\x89"},
+        {"Zoe in CP437", "Zo\x89", "Zo\x89"},
+        {"a box line", "\xe2\x94\x80", "\xc4"},
+        {"a lead byte and a letter", "\xc3" "a", "\xc3" "a"},
+        {"upper-half bytes that form no UTF-8", "\x81\xc0\x80\xfe", "\x81\xc0\x80\xfe"},
+        {"not in CP437", "\xe2\x82\xac", "?"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      WriteAll(peer, c.wire);
+      EXPECT_EQ(ReceiveAll(), c.cp437);
+    }
+    // A character split over two reads.
+    WriteAll(peer, "\xc3");
+    EXPECT_EQ(ReceiveAll(), "");
+    WriteAll(peer, "\xab");
+    EXPECT_EQ(ReceiveAll(), "\x89");
+    // A lone lead byte is the CP437 character it is once its rest has not
+    // come for a while: the kit's next wait ends for it.
+    WriteAll(peer, "\xc3");
+    EXPECT_EQ(ReceiveAll(), "");
+    EXPECT_FALSE(link.Status(0) & st::kDataWaiting);
+    const double t0 = Seconds();
+    host::LinuxClock().WaitForInput(2000);
+    const double waited = Seconds() - t0;
+    EXPECT_LT(waited, 0.5);
+    EXPECT_GE(waited, 0.05);
+    EXPECT_EQ(ReceiveAll(), "\xc3");
+    // Receive itself does not wait for ever on a character begun.
+    WriteAll(peer, "\xe2\x94");
+    EXPECT_EQ(link.Receive(0), 0xE2);
+    EXPECT_EQ(ReceiveAll(), "\x94");
+    link.Deinit(0);
+    close(ours);
+    close(peer);
+    ours = peer = -1;
+  }
+}
+
+// Start-up switches an open port to UTF-8 when the caller's terminal shows
+// it: from then on both ways, a character begun before taken as it came.
+// Only a port whose setting says no character set is left to start-up.
+TEST_F(LinkTest, AnOpenPortsWireSwitchesToUtf8AndBack) {
+  EXPECT_FALSE(host::WireCharsetUnsaid(0)) << "not open";
+  struct Said {
+    const char* prefix;
+    bool unsaid;
+  } said[] = {{"", true}, {"telnet:", true}, {"utf8:", false}, {"cp437:", false}};
+  for (const Said& c : said) {
+    SCOPED_TRACE(c.prefix);
+    OpenSocket(c.prefix);
+    EXPECT_EQ(host::WireCharsetUnsaid(0), c.unsaid);
+    link.Deinit(0);
+    close(ours);
+    close(peer);
+    ours = peer = -1;
+  }
+  OpenSocket();
+  Send("\xb3");
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(peer, 50), "\xb3");
+  WriteAll(peer, "\xc3");
+  EXPECT_EQ(ReceiveAll(), "");
+  host::SetWireUtf8(0, true);
+  EXPECT_TRUE(host::WireCharsetUnsaid(0)) << "what the setting said";
+  EXPECT_TRUE(link.Status(0) & st::kDataWaiting);
+  EXPECT_EQ(ReceiveAll(), "\xc3") << "the byte begun under CP437";
+  Send("\xb3\x89");
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(peer, 50), "\u2502\u00eb");
+  WriteAll(peer, "Zo\xc3\xab" "\x89" "!");
+  EXPECT_EQ(ReceiveAll(), "Zo\x89?!");
+  host::SetWireUtf8(0, false);
+  Send("\xb3");
+  link.Flush(0);
+  EXPECT_EQ(ReadFor(peer, 50), "\xb3");
+  host::SetWireUtf8(1, true);  // no such port open: nothing
+}
+
+// --utf8 puts the default's UTF-8 on whatever connection the port's
+// variable names, unless the variable says a character set of its own.
+TEST_F(LinkTest, TheCommandLinesUtf8HoldsForTheVariablesConnection) {
+  host::LinkSetting utf8;
+  utf8.charset = host::WireCharset::kUtf8;
+  host::SetDefaultPortSetting(utf8);
+  for (const char* prefix : {"", "telnet:", "cp437:"}) {
+    SCOPED_TRACE(prefix);
+    OpenSocket(prefix);
+    ReadFor(peer, 20);
+    Send("\xb3");
+    link.Flush(0);
+    EXPECT_EQ(ReadFor(peer, 50), std::string(prefix) == "cp437:" ? "\xb3" : "\u2502");
+    EXPECT_FALSE(host::WireCharsetUnsaid(0));
+    link.Deinit(0);
+    close(ours);
+    close(peer);
+    ours = peer = -1;
+  }
+  host::ResetDefaultPortSetting();
 }
 
 // A TCP listener on a free loopback port: its descriptor and address.

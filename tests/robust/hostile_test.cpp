@@ -62,7 +62,10 @@ TEST(HostileTest, NodeMessageSequencesShowAsDotsAndReachNoTerminal) {
   const std::string shown = "Hi.]0;owned. there.[6n.[?1049hyellowJohn";
   ASSERT_TRUE(s.CallerShows(shown)) << s.Caller().Text();
   EXPECT_TRUE(s.DrawnShows(shown)) << s.Drawn().Text();
-  const std::string& sent = s.CallerBytes();
+  // From the first screen on: before it, start-up asks the caller's
+  // terminal itself whether it shows UTF-8 (with a DSR of its own).
+  const std::string& all = s.CallerBytes();
+  const std::string sent = all.substr(std::min(all.find("\x1b[2J"), all.size()));
   for (const char* seq : {"\x1b]", "\x1b[6n", "\x1b[?1049h", "\x07"})
     EXPECT_EQ(sent.find(seq), std::string::npos) << "sent to the caller: " << testing::PrintToString(std::string(seq));
   s.CallerEnter();

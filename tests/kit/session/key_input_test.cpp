@@ -88,6 +88,7 @@ TEST_F(KeyInputTest, CallerBytesDecodeByTheTable) {
       {"cr lf", "\r\nx"s, "\rx"s},           {"cr nul", "\r\0x"s, "\rx"s},
       {"cr cr", "\r\r"s, "\r\r"s},           {"lf alone", "\n"s, "\n"s},
       {"plain", "ab\xe9"s, "ab\xe9"s},
+      {"cursor report", "\x1b[2;3R"s, ""s}, {"report at row 1 is xterm's shift-f3", "\x1b[1;2R"s, "\0\x56"s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,6 +158,32 @@ TEST_F(KeyInputTest, CallerRunsReadAsDesignedSaveTheFourNamedDepartures) {
       EXPECT_EQ(keys, c.kit);
       EXPECT_NE(c.kit, c.designed) << "a departure that changes nothing";
     }
+  }
+}
+
+// The terminal's answer to ESC [ 6 n is no key: the position is kept for
+// start-up, which asked, and the keys around it decode as ever.
+TEST_F(KeyInputTest, ACursorPositionReportIsKeptAndIsNoKey) {
+  struct Case {
+    const char* name;
+    std::string in, keys;
+    std::optional<CursorReport> report;
+  } cases[] = {
+      {"keys around it", "a\x1b[2;3Rb\x1b[A"s, "ab\0\x48"s, CursorReport{2, 3}},
+      {"the last one counts", "\x1b[2;3R\x1b[24;80R"s, ""s, CursorReport{24, 80}},
+      {"three digits each", "\x1b[999;999R"s, ""s, CursorReport{999, 999}},
+      {"row 1 is a key", "\x1b[1;2R"s, "\0\x56"s, std::nullopt},
+      {"beyond 999", "\x1b[1000;5R"s, ""s, std::nullopt},
+      {"one number: the older form of ctrl-f3", "\x1b[5R"s, "\0\x60"s, std::nullopt},
+      {"no column: the same", "\x1b[5;R"s, "\0\x60"s, std::nullopt},
+      {"a private marker", "\x1b[?5;3R"s, ""s, std::nullopt},
+      {"SS3", "\x1bO5;3R"s, ""s, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyInput.cursorReport.reset();
+    EXPECT_EQ(Decode(c.in), c.keys);
+    EXPECT_EQ(KeyInput.cursorReport, c.report);
   }
 }
 
