@@ -401,7 +401,7 @@ Door Launch(const fs::path& work, const fs::path& base, bool directory, double& 
     dup2(sv[1], 3);
     if (chdir(node.c_str()) != 0) _exit(126);
     setenv("RA", board.c_str(), 1);
-    setenv("FOSSIL_COM1", "fd:3", 1);
+    setenv("FOSSIL_COM1", "cp437:fd:3", 1);  // a CP437 caller: start-up does not ask
     unsetenv("DOLK_TICK_SCALE");
     unsetenv("DOLK_MONITOR_SOCKET");
     const std::string exe = (door / "vok_user").string();

@@ -20,7 +20,8 @@
 //
 // Each run gets a fresh board from make_board (beside this program, like
 // vok_user and its display files) in a scratch directory. A caller is a
-// socket pair: the door gets one end as FOSSIL_COM1=fd:3, this program reads
+// socket pair: the door gets one end as FOSSIL_COM1=cp437:fd:3 (a CP437 caller,
+// so start-up does not ask its terminal), this program reads
 // the other. A local door has no terminal (standard input from /dev/null);
 // its screen is read back through DOLK_SCREEN_FILE on SIGUSR1. Every door is
 // ended with SIGTERM or the EXIT key and waited for. Figures are medians;
@@ -312,7 +313,7 @@ Door Launch(const DoorSetup& s) {
     if (chdir(d.node.c_str()) != 0) _exit(126);
     setenv("RA", board.c_str(), 1);
     setenv("DOLK_SCREEN_FILE", (d.node / "screen.bin").c_str(), 1);
-    if (s.caller) setenv("FOSSIL_COM1", "fd:3", 1);
+    if (s.caller) setenv("FOSSIL_COM1", "cp437:fd:3", 1);  // a CP437 caller: start-up does not ask
     else unsetenv("FOSSIL_COM1");
     // Real time, and each door's monitor socket in its own node directory.
     unsetenv("DOLK_TICK_SCALE");
