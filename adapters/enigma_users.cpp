@@ -357,6 +357,10 @@ bool OpenDatabase(const std::string& hostPath) {
   std::string loadError;
   if (!Sqlite(&loadError)) {
     LogFailure("the SQLite library cannot be loaded: " + loadError);
+    EnigmaBase.missing = "libsqlite3.so.0 (SQLite 3.20 or later)";
+    EnigmaBase.failure = "   " + EnigmaBase.path +
+                         " is an ENiGMA\xab user base, read through the SQLite library, which cannot be loaded (" +
+                         loadError + "): install the package libsqlite3-0.";
     return false;
   }
   EnigmaBase.hostPath = hostPath;
@@ -364,6 +368,7 @@ bool OpenDatabase(const std::string& hostPath) {
   const int rc = LearnIds(kFirstIds);
   if (rc != SQLITE_OK) {
     LogFailure(Message(rc));
+    EnigmaBase.failure = "   " + EnigmaBase.path + " cannot be read as an ENiGMA\xab user base: " + Message(rc) + ".";
     return false;
   }
   return true;
@@ -377,7 +382,10 @@ int OpenEnigmaBase(const std::string& path) {
   int err = host::kOk;
   const std::string hostPath = host::CurrentFiles().HostPath(path, err);
   if (err != host::kOk || !OpenDatabase(hostPath)) {
+    std::string missing = std::move(EnigmaBase.missing), failure = std::move(EnigmaBase.failure);
     CloseEnigmaBase();
+    EnigmaBase.missing = std::move(missing);
+    EnigmaBase.failure = std::move(failure);
     return host::kFileNotFound;
   }
   return host::kOk;

@@ -67,6 +67,9 @@ struct EnigmaBaseState {
   EnigmaFiles immutableFiles;          // the files when it was, kept while they stay so
   bool toldStale = false;              // the log said a log exists that cannot be read
   std::string openError;               // why the last connection could not be made
+  // Why the last open failed, kept when it closes: what is missing (the
+  // library) and a sentence for the sysop.
+  std::string missing, failure;
   std::vector<std::int64_t> ids;       // one per listed user, in id order, as far as learnt
   bool idsComplete = false;            // all of them
 };

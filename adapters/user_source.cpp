@@ -20,7 +20,8 @@ UserSourceState UserSource;
 namespace {
 
 constexpr std::string_view kRaNames[] = {"USERS.BBS"};
-// The directory and "\USERS.BBS", as the door has always named it.
+// The directory and "\USERS.BBS", as the door has always named it ("/"
+// after a directory written with "/").
 constexpr std::string_view kRaPlaces[] = {"\\USERS.BBS"};
 constexpr std::string_view kSynchronetNames[] = {"USER.TAB", "USER.DAT"};
 // The data/user directory, the data directory, the board's own.
@@ -44,7 +45,8 @@ constexpr UserBaseFormat kFormats[] = {
      .close = CloseSynchronetBase},
     {.name = "ENIGMA", .fileNames = kEnigmaNames, .places = kEnigmaPlaces,
      .open = OpenEnigmaBase, .counted = EnigmaBaseCounted, .count = EnigmaBaseCount, .read = ReadEnigmaUsers,
-     .walk = WalkEnigmaUsers, .readWalked = ReadWalkedEnigmaUser, .close = CloseEnigmaBase},
+     .walk = WalkEnigmaUsers, .readWalked = ReadWalkedEnigmaUser, .close = CloseEnigmaBase,
+     .problem = [] { return UserBaseProblem{EnigmaBase.missing, EnigmaBase.failure}; }},
     {.name = "MYSTIC", .fileNames = kMysticNames, .places = kMysticPlaces,
      .open = OpenMysticBase, .counted = MysticBaseCounted, .count = MysticBaseCount, .read = ReadMysticUsers,
      .walk = WalkMysticUsers, .readWalked = ReadWalkedMysticUser, .close = CloseMysticBase},
@@ -65,7 +67,14 @@ std::string_view BaseName(std::string_view path) {
 // A place below the directory.
 std::string PlaceIn(std::string_view dir, std::string_view place) {
   std::string p(dir);
-  if (!place.starts_with('\\') && !p.empty() && p.back() != '/' && p.back() != '\\') p += '/';
+  // A directory written the Linux way gets "/USERS.BBS", so that the name
+  // shown is the file looked for; a DOS one keeps the backslash.
+  if (place.starts_with('\\') && dir.find('/') != std::string_view::npos && dir.find('\\') == std::string_view::npos) {
+    place.remove_prefix(1);
+    if (p.back() != '/') p += '/';
+  } else if (!place.starts_with('\\') && !p.empty() && p.back() != '/' && p.back() != '\\') {
+    p += '/';
+  }
   return p + std::string(place);
 }
 
@@ -133,7 +142,9 @@ bool OpenUserSource(const UserBaseChoice& choice, int* error) {
   const int err = choice.format ? choice.format->open(choice.path) : host::kFileNotFound;
   if (error) *error = err;
   if (err != host::kOk) {
+    UserBaseProblem problem = choice.format && choice.format->problem ? choice.format->problem() : UserBaseProblem{};
     ResetUserSource();
+    UserSource.problem = std::move(problem);
     return false;
   }
   UserSource.format = choice.format;

@@ -31,6 +31,12 @@
 #include "adapters/user_fields.h"
 
 // One kind of user base: a row of the table.
+// What kept an existing base from being read, for the sysop.
+struct UserBaseProblem {
+  std::string missing;  // what is not there (a library), when that is it
+  std::string detail;   // a sentence saying what and what to do; empty: nothing known
+};
+
 struct UserBaseFormat {
   std::string_view name;  // on VOK_USER.CFG's seventh line
   // The names its files have, in capitals; "*" stands for any name before
@@ -38,7 +44,8 @@ struct UserBaseFormat {
   // line.
   std::span<const std::string_view> fileNames;
   // What a board's directory may hold, below it, in the order looked for; a
-  // place starting with "\" is put after the directory as it is.
+  // place starting with "\" is put after the directory as it is (with "/" for
+  // a directory written with "/").
   std::span<const std::string_view> places;
   // Opens the base at the path and learns which users it lists: the DOS
   // error, 0 when open (2 for a base missing, unreadable or not of this
@@ -56,6 +63,9 @@ struct UserBaseFormat {
   // no longer holds it.
   bool (*readWalked)(const UserWalk& w, std::uint8_t* dest);
   void (*close)();  // closes the base and empties the reader's state
+  // Why the last open failed, where the reader knows more than that no base
+  // of its kind is there; empty otherwise.
+  UserBaseProblem (*problem)() = nullptr;
   // Opened afresh whenever the door opens its users and counted as it is
   // then: opening it learns nothing but its size. A base whose count is a
   // pass over it is opened once and kept.
@@ -89,6 +99,7 @@ UserBaseChoice LocateUserBase(std::string_view location, const UserBaseFormat* n
 
 struct UserSourceState {
   const UserBaseFormat* format = nullptr;  // the open base's row; nullptr while none is open
+  UserBaseProblem problem;                 // why the last open failed, where its reader knows
 };
 
 extern UserSourceState UserSource;

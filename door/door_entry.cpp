@@ -6,6 +6,7 @@
 #include <string>
 
 #include "adapters/session_adapter.h"
+#include "adapters/user_source.h"
 #include "door/browse.h"
 #include "door/command_line.h"
 #include "door/config.h"
@@ -22,6 +23,7 @@
 #include "kit/session/door_start.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/key_input.h"
+#include "kit/session/start_failure.h"
 #include "kit/session/status_bar.h"
 #include "kit/term/link.h"
 #include "kit/term/remote_sequences.h"
@@ -31,14 +33,42 @@ namespace {
 
 // The yellow error line on both screens and its log line (the log's has no
 // trailing space).
-[[noreturn]] void MissingFile(std::string_view dir, std::string_view what) {
+[[noreturn]] void MissingFile(std::string_view dir, std::string_view what, std::string_view detail = {}) {
   WriteText("\r\n");
   DoorTextColor(14);
   // Built whole: a directory of 255 characters must not cut off the reason.
   const std::string line = "-=[ Error! " + std::string(dir) + std::string(what) + " ]=-";
   WriteText(line + " \r\n");
   WriteLog(line);
+  if (!detail.empty()) TellSysop(detail);
   Halt(0);
+}
+
+// The yellow line for a user base that is not there or cannot be read, and
+// for the sysop what to change: the base's own reader's reason when it has
+// one, else the line of VOK_USER.CFG (or --users) that named the place.
+[[noreturn]] void MissingUserBase(const std::string& tried) {
+  const UserBaseProblem& p = UserSource.problem;
+  std::string detail = p.detail;
+  if (detail.empty()) {
+    const bool named = !DoorConfig.UserBase.empty();
+    const std::string kind = named ? " " + std::string(DoorConfig.UserBase.view()) : "";
+    if (!DoorOptions.Users.empty()) {
+      detail = "   --users names " + DoorOptions.Users + ", where no" + kind +
+               " user base is: name the board's user base or the directory that holds it.";
+    } else {
+      detail = "   Line 1 of " + std::string(KitDirs.ProgramDir.view()) + "VOK_USER.CFG names \"" +
+               std::string(DoorConfig.BbsPath.view()) + "\", where no" + kind +
+               " user base is: write there the directory of USERS.BBS or of a Synchronet, ENiGMA\xab or "
+               "Mystic board's users, or the base itself" +
+               (named ? " (line 7 names its kind)" : "") + ".";
+    }
+  }
+  if (p.missing.empty()) {
+    MissingFile(tried, " not found!..", detail);
+  } else {
+    MissingFile(p.missing, " not found!..", detail);
+  }
 }
 
 // Start-up reads another board's drop file through the board adapter, as
@@ -62,7 +92,9 @@ void DoorMain() {
   UseBoardAdapter();
   DoorStart();
   if (!FileExists(KitDirs.ProgramDir + "VOK_USER.CFG"))
-    MissingFile(KitDirs.ProgramDir, "VOK_USER.CFG not found!..");
+    MissingFile(KitDirs.ProgramDir, "VOK_USER.CFG not found!..",
+                "   The door's settings are VOK_USER.CFG in the program's directory: copy the commented "
+                "sample from share/vok_user/ there and write its line 1.");
   StatusBar.HelpLine1 = String(std::string(26, ' ')) +
                         "[\xc4\xc4\xc4\xcd\xcd[V\xadK USERLIST V0.5]\xcd\xcd\xc4\xc4\xc4]" +
                         std::string(13, ' ');
@@ -75,7 +107,7 @@ void DoorMain() {
   // USERS.BBS, or the board's own user base that VOK_USER.CFG or --users
   // names; the error line names the file looked for.
   std::string tried;
-  if (!UserBaseThere(tried)) MissingFile(tried, " not found!..");
+  if (!UserBaseThere(tried)) MissingUserBase(tried);
   DoorClrScr();
   OpenUserFile();
   if (UserList.PageCount == 0 && !UserList.CountPending) UserList.PageCount = 1;

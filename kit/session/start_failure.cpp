@@ -72,6 +72,12 @@ void ShowStartFailure(std::string_view text, std::string_view detail, std::strin
   WriteLog(line.substr(0, String::kCapacity));
 }
 
+void TellSysop(std::string_view detail) {
+  if (StartFailure.ErrorStream && !host::LocalTerminalAttached() && !ErrorStreamIsCallersLink())
+    *StartFailure.ErrorStream << Cp437TextToUtf8(detail) << std::endl;
+  WriteLog(std::string(Trim(detail).view()).substr(0, String::kCapacity));
+}
+
 void ShowPathTooLong(std::string_view path) {
   const std::string head(path.substr(0, 60));
   ShowStartFailure(" \xfe Path longer than 255 characters: " + head + "...",

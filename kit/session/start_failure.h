@@ -31,6 +31,12 @@ void ResetStartFailure();
 // line.
 void ShowStartFailure(std::string_view text, std::string_view detail, std::string_view tail = {});
 
+// What the sysop must change after a failure the door has shown in its own
+// words (a line on the screens and in the log): the detail on the error
+// stream, on the same terms as ShowStartFailure's, and as a log line. The
+// caller is not shown it: it is the sysop's to act on.
+void TellSysop(std::string_view detail);
+
 // The failure of a path too long for the board's 255-character strings
 // (KitDirs.ShowPathTooLong): the start of the path, then its length, what to
 // do and the whole path (last, so that the log's line keeps the rest).

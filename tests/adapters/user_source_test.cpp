@@ -184,10 +184,10 @@ TEST_F(AdapterTest, WhereTheBaseIsFound) {
     const char* kind;
     std::string path;      // below the board directory, or as given with "="
   } cases[] = {
-      {"RA directory", {"USERS.BBS"}, ".", "", "RA", "\\USERS.BBS"},
-      {"USERS.BBS wins over the others", {"USERS.BBS", "user.tab", "users.dat"}, ".", "", "RA", "\\USERS.BBS"},
-      {"nothing there: USERS.BBS as always", {}, ".", "", "RA", "\\USERS.BBS"},
-      {"a missing directory: USERS.BBS", {}, "nowhere", "", "RA", "/nowhere\\USERS.BBS"},
+      {"RA directory", {"USERS.BBS"}, ".", "", "RA", "/USERS.BBS"},
+      {"USERS.BBS wins over the others", {"USERS.BBS", "user.tab", "users.dat"}, ".", "", "RA", "/USERS.BBS"},
+      {"nothing there: USERS.BBS as always", {}, ".", "", "RA", "/USERS.BBS"},
+      {"a missing directory: USERS.BBS", {}, "nowhere", "", "RA", "/nowhere/USERS.BBS"},
       {"Synchronet data/user directory", {"user.tab"}, ".", "", "SYNCHRONET", "/user.tab"},
       {"Synchronet data directory", {"user/user.tab"}, ".", "", "SYNCHRONET", "/user/user.tab"},
       {"Synchronet root", {"data/user/user.tab", "data/user/name.dat"}, ".", "", "SYNCHRONET", "/data/user/user.tab"},
@@ -203,7 +203,7 @@ TEST_F(AdapterTest, WhereTheBaseIsFound) {
       {"a .sqlite3 file", {"copy.sqlite3"}, "copy.sqlite3", "", "ENIGMA", "/copy.sqlite3"},
       {"a .tsv file", {"export.tsv"}, "export.tsv", "", "TABLE", "/export.tsv"},
       {"a USERS.BBS file", {"ra/USERS.BBS"}, "ra/USERS.BBS", "", "RA", "/ra/USERS.BBS"},
-      {"RA named: USERS.BBS though user.tab is there", {"user.tab"}, ".", "RA", "RA", "\\USERS.BBS"},
+      {"RA named: USERS.BBS though user.tab is there", {"user.tab"}, ".", "RA", "RA", "/USERS.BBS"},
       {"SYNCHRONET named, found below", {"USERS.BBS", "data/user/user.tab"}, ".", "SYNCHRONET", "SYNCHRONET", "/data/user/user.tab"},
       {"SYNCHRONET named, nothing there", {}, ".", "SYNCHRONET", "SYNCHRONET", "/user.tab"},
       {"SYNCHRONET named, a file of another name", {"user.old"}, "user.old", "SYNCHRONET", "SYNCHRONET", "/user.old"},

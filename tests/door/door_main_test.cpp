@@ -3,6 +3,7 @@
 // display file beside the program and keys typed at the local keyboard.
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "door/user_file.h"
 #include "kit/services/display_file.h"
 #include "kit/services/language.h"
+#include "kit/session/start_failure.h"
 #include "kit/term/local_ansi.h"
 #include "kit/term/local_avatar.h"
 #include "tests/door/door_program_fixture.h"
@@ -113,10 +115,12 @@ TEST_F(DoorMainTest, MissingFilesShowTheirErrorAndEndWithCodeZero) {
     std::string dir;  // the directory named in the message
     std::string what;
     std::uint8_t page;  // the status page left showing
+    std::string fix;    // the start of what the sysop is told to change
   };
   const Case cases[] = {
-      {"no VOK_USER.CFG", false, "", "VOK_USER.CFG not found!..", 1},
-      {"no USERS.BBS", true, "", "\\USERS.BBS not found!..", 10},
+      {"no VOK_USER.CFG", false, "", "VOK_USER.CFG not found!..", 1,
+       "The door's settings are VOK_USER.CFG in the program's directory: copy"},
+      {"no USERS.BBS", true, "", "/USERS.BBS not found!..", 10, "Line 1 of "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +128,19 @@ TEST_F(DoorMainTest, MissingFilesShowTheirErrorAndEndWithCodeZero) {
     MakeBoard({});
     const std::string dir = c.config ? t.root + "/gone" : doors;
     if (c.config) Config(dir + "\r\n100\r\nN\r\n7\r\nx\r\n0\r\n");
+    // The caller's link is none of the program's own descriptors here.
+    setenv("FOSSIL_COM1", "fd:9", 1);
+    std::ostringstream err;
+    StartFailure.ErrorStream = &err;
     EXPECT_EQ(RunDoor(), 0);
+    StartFailure.ErrorStream = nullptr;
+    unsetenv("FOSSIL_COM1");
+    // What to change goes to the sysop (standard error and the log), not to
+    // the caller.
+    const std::string fix = c.config ? c.fix + doors + "VOK_USER.CFG names \"" + dir + "\", where no user base is" : c.fix;
+    EXPECT_NE(err.str().find("   " + fix), std::string::npos) << err.str();
+    EXPECT_NE(LogLines().back().find(fix), std::string::npos);
+    EXPECT_EQ(link.sent.find(fix), std::string::npos);
     const std::string line = "-=[ Error! " + dir + c.what + " ]=-";
     // The screen line ends in a space: its last cell is written in yellow.
     const int len = static_cast<int>(line.size()) + 1;

@@ -312,5 +312,26 @@ TEST(BoardBasesTest, AnEnigmaDatabasesDirectoryIsLeftAsItWas) {
   }
 }
 
+// A door that finds no usable SQLite library (one of that name without its
+// calls) names what is missing, not the database that is there, and tells
+// the sysop what to install.
+TEST(BoardBasesTest, AnEnigmaBaseWithoutTheSqliteLibrarySaysWhatIsMissing) {
+  const Base* enigma = nullptr;
+  for (const Base& b : user_bases::Bases())
+    if (std::string(b.file).ends_with(".sqlite3")) enigma = &b;
+  ASSERT_NE(enigma, nullptr);
+  SessionOptions o = BaseSession(*enigma, 255, false);
+  o.env.push_back("LD_LIBRARY_PATH=" + std::string(DOLK_BINARY_DIR) + "/no_sqlite");
+  DoorSession s(o);
+  ASSERT_TRUE(s.Made());
+  ASSERT_TRUE(s.CallerShows("-=[ Error! libsqlite3.so.0 (SQLite 3.20 or later) not found!.. ]=-", 8000))
+      << s.Caller().Text();
+  s.WaitExit();
+  EXPECT_NE(s.Log().find("read through the SQLite library, which cannot be loaded (the SQLite library lacks a call"),
+            std::string::npos)
+      << s.Log();
+  EXPECT_NE(s.Log().find("install the package libsqlite3-0."), std::string::npos) << s.Log();
+}
+
 }  // namespace
 }  // namespace e2e

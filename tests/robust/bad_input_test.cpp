@@ -471,7 +471,7 @@ TEST_F(DoorBadInputTest, UserFileCountsOnlyWholeRecords) {
     PutFile(t.board + "/USERS.BBS", c.bytes);
     EXPECT_EQ(RunDoor(), 0);
     if (!c.bytes) {
-      EXPECT_TRUE(ShowsError("-=[ Error! " + t.board + "\\USERS.BBS not found!.. ]=-"));
+      EXPECT_TRUE(ShowsError("-=[ Error! " + t.board + "/USERS.BBS not found!.. ]=-"));
     } else {
       EXPECT_EQ(indicator, c.indicator);
       EXPECT_EQ(count, c.count);
