@@ -555,3 +555,36 @@ void CloseEnigmaBase() {
   CloseDb();
   EnigmaBase = EnigmaBaseState{};
 }
+
+std::optional<std::int64_t> EnigmaLoginCount(const std::string& path) {
+  int err = host::kOk;
+  const std::string hostPath = host::CurrentFiles().HostPath(path, err);
+  if (err != host::kOk || !host::IsRegularFile(hostPath) || !Sqlite() || !ReadOnlyVfs()) return std::nullopt;
+  // As for the users: the log shared where it is, else the file as it is.
+  std::optional<std::int64_t> count;
+  for (const char* mode : {"?mode=ro&readonly_shm=1", "?mode=ro&immutable=1"}) {
+    sqlite3* db = nullptr;
+    const std::string name = FileUri(hostPath) + mode;
+    int rc = Sqlite()->open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kVfsName);
+    if (rc == SQLITE_OK) rc = Sqlite()->busy_timeout(db, kBusyTimeoutMs);
+    if (rc == SQLITE_OK) rc = Sqlite()->db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_stmt* s = nullptr;
+    if (rc == SQLITE_OK)
+      rc = Sqlite()->prepare_v2(db, "SELECT stat_value FROM system_stat WHERE stat_name = 'login_count'", -1, &s,
+                                nullptr);
+    if (rc == SQLITE_OK) {
+      rc = Sqlite()->step(s);
+      if (rc == SQLITE_ROW) {
+        const unsigned char* t = Sqlite()->column_text(s, 0);
+        if (t) count = DecimalValue(reinterpret_cast<const char*>(t));
+        rc = SQLITE_OK;
+      } else if (rc == SQLITE_DONE) {
+        rc = SQLITE_OK;
+      }
+    }
+    if (s) Sqlite()->finalize(s);
+    if (db) Sqlite()->close_v2(db);
+    if ((rc & 0xFF) != SQLITE_CANTOPEN) break;
+  }
+  return count;
+}

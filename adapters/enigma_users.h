@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,3 +102,9 @@ bool ReadWalkedEnigmaUser(const UserWalk& w, std::uint8_t* dest);
 
 // Closes the database and empties the state.
 void CloseEnigmaBase();
+
+// The board's count of logins, from its system database (system.sqlite3
+// beside user.sqlite3; path as the door names it), read as the users are:
+// through the door's VFS, nothing made beside it. Nothing when the file, the
+// library, the table or the row is not there.
+std::optional<std::int64_t> EnigmaLoginCount(const std::string& path);

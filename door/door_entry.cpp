@@ -1,10 +1,13 @@
 // Start-up, VOK_USER.CFG and the end banner.
 #include "door/door_entry.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "adapters/board_totals.h"
 #include "adapters/session_adapter.h"
 #include "adapters/user_source.h"
 #include "door/browse.h"
@@ -18,6 +21,7 @@
 #include "kit/core/console.h"
 #include "kit/core/multitasker.h"
 #include "kit/core/runtime.h"
+#include "kit/core/session_state.h"
 #include "kit/services/display_file.h"
 #include "kit/services/log.h"
 #include "kit/session/door_start.h"
@@ -108,6 +112,11 @@ void DoorMain() {
   // names; the error line names the file looked for.
   std::string tried;
   if (!UserBaseThere(tried)) MissingUserBase(tried);
+  // Another board's session: the calls the board counts, where it keeps
+  // them beside its base (its drop file tells none).
+  if (Session.AdapterSession)
+    if (std::optional<std::uint32_t> calls = BoardTotalCalls(UserList.Base))
+      ExitInfo.SetTotalCalls(static_cast<std::int32_t>(std::min<std::uint32_t>(*calls, INT32_MAX)));
   DoorClrScr();
   OpenUserFile();
   if (UserList.PageCount == 0 && !UserList.CountPending) UserList.PageCount = 1;
