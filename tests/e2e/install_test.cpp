@@ -1,6 +1,7 @@
 // The installation: `cmake --install` of this build into a temporary prefix
 // gives the door, the sysop monitor, the door's display files, the commented
-// sample VOK_USER.CFG and the manual page; the sample reads as the values it
+// sample VOK_USER.CFG, Synchronet's install-xtrn.ini, the manual page, the
+// changes and the copyright file; the sample reads as the values it
 // shows; and the installed door, set up as a sysop sets it up (a link to
 // the program, the display files and the sample beside it), runs the demo
 // board. The Debian package holds the same files under /usr.
@@ -34,7 +35,10 @@ const char* const kInstalled[] = {
     "share/vok_user/VOK_USER.AVT",
     "share/vok_user/VOK_USER.ASC",
     "share/vok_user/VOK_USER.CFG",
-    "share/man/man1/vok_user.1",
+    "share/man/man1/vok_user.1.gz",
+    "share/doc/vok_user/copyright",
+    "share/doc/vok_user/changelog.gz",
+    "share/vok_user/install-xtrn.ini",
 };
 
 class InstallTest : public ::testing::Test {
@@ -70,13 +74,23 @@ TEST_F(InstallTest, InstallsTheDoorItsFilesAndTheManualPage) {
       << fixture::ReadBytes(usage);
   EXPECT_EQ(fixture::ReadBytes(prefix + "/share/vok_user/VOK_USER.ANS"),
             fixture::ReadBytes(std::string(DOLK_SOURCE_DIR) + "/door/art/VOK_USER.ANS"));
-  // The manual page names what a sysop looks it up for.
-  const std::string man = fixture::ReadBytes(prefix + "/share/man/man1/vok_user.1");
+  // The manual page, compressed as man reads it, names what a sysop looks
+  // it up for; the changes and the licence are where a Debian system keeps
+  // them.
+  const std::string man = t.root + "/man";
+  ASSERT_EQ(Shell("gzip -dc '" + prefix + "/share/man/man1/vok_user.1.gz' >'" + man + "'"), 0);
+  EXPECT_EQ(fixture::ReadBytes(man), fixture::ReadBytes(std::string(DOLK_SOURCE_DIR) + "/docs/vok_user.1"));
+  const std::string changes = t.root + "/changes";
+  ASSERT_EQ(Shell("gzip -dc '" + prefix + "/share/doc/vok_user/changelog.gz' >'" + changes + "'"), 0);
+  EXPECT_EQ(fixture::ReadBytes(changes), fixture::ReadBytes(std::string(DOLK_SOURCE_DIR) + "/CHANGES"));
+  const std::string copyright = fixture::ReadBytes(prefix + "/share/doc/vok_user/copyright");
+  EXPECT_TRUE(copyright.starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+  EXPECT_NE(copyright.find("\n .\n Permission is hereby granted"), std::string::npos) << copyright;
   for (const char* word : {".TH VOK_USER 1", "VOK_USER.CFG", "EXITINFO.BBS", "DOS_DRIVE_", "FOSSIL_COM",
                            "DOLK_SCREEN_FILE", "DOLK_MONITOR_SOCKET", ".BR dolk-monitor", "EXIT STATUS",
                            "HOW A BOARD STARTS IT"}) {
     SCOPED_TRACE(word);
-    EXPECT_NE(man.find(word), std::string::npos);
+    EXPECT_NE(fixture::ReadBytes(man).find(word), std::string::npos);
   }
 }
 
