@@ -17,8 +17,9 @@
 // Before the door starts, tryout asks the client for its terminal type and
 // window size (telnet TTYPE and NAWS) and waits a moment for the answers.
 // Without -u or -c a terminal type of a Unix terminal (xterm, linux, screen,
-// ...) puts UTF-8 on the wire, anything else (a BBS client's "ANSI", no
-// answer) CP437; the window's rows become the caller's screen length.
+// ...) puts UTF-8 on the wire; for anything else (a BBS client's "ANSI", no
+// answer) the door asks the terminal itself whether it shows UTF-8. The
+// window's rows become the caller's screen length.
 //
 // DESCRIPTION is a make_board description (see tools/make_board.cpp): the
 // board's files and USERS.BBS are made from it once, and each node's drop
@@ -216,7 +217,10 @@ void Serve(int conn) {
     return;
   }
 
-  std::string fossil = std::string("FOSSIL_COM1=") + (utf8 ? "utf8:" : "") + "telnet:fd:3", ra = "RA=" + tryout.board,
+  // A client that says nothing of UTF-8 is left to the door, which asks its
+  // terminal; -c says CP437 outright.
+  const char* charset = utf8 ? "utf8:" : tryout.wire == Wire::kCp437 ? "cp437:" : "";
+  std::string fossil = std::string("FOSSIL_COM1=") + charset + "telnet:fd:3", ra = "RA=" + tryout.board,
               screen = "DOLK_SCREEN_FILE=" + node.dir + "/screen.bin";
   pid_t pid = fork();
   if (pid == 0) {
@@ -246,7 +250,8 @@ void Serve(int conn) {
   std::string terminal = client.TerminalType().empty() ? "no terminal type" : "terminal " + client.TerminalType();
   if (client.Cols() > 0) terminal += ", " + std::to_string(client.Cols()) + "x" + std::to_string(client.Rows());
   std::cout << "tryout: node " << n << ": " << name << " connected (" << terminal << "; "
-            << (utf8 ? "UTF-8" : "CP437") << " on the wire)" << std::endl;
+            << (utf8 ? "UTF-8 on the wire" : *charset ? "CP437 on the wire" : "the door asks the terminal") << ")"
+            << std::endl;
 }
 
 // Doors that ended: their nodes are cleaned up and freed.

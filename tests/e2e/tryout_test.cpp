@@ -241,7 +241,8 @@ struct TellingClient {
 };
 
 // What the client tells decides the wire: a Unix terminal's type gets
-// UTF-8 (the frame's box lines as their UTF-8 forms), a BBS client's "ANSI"
+// UTF-8 (the frame's box lines as their UTF-8 forms); a BBS client's "ANSI"
+// is left to the door's question, which this client does not answer, so
 // CP437 (the bytes themselves); -u gives UTF-8 to a client that tells
 // nothing, -c CP437 to any.
 TEST(TryoutTest, TheClientsTerminalTypeOrTheOptionDecidesTheWire) {
@@ -253,7 +254,7 @@ TEST(TryoutTest, TheClientsTerminalTypeOrTheOptionDecidesTheWire) {
     const char* said;
   } cases[] = {
       {nullptr, "XTERM-256COLOR", true, "(terminal XTERM-256COLOR, 100x30; UTF-8 on the wire)"},
-      {nullptr, "ANSI", false, "(terminal ANSI, 100x30; CP437 on the wire)"},
+      {nullptr, "ANSI", false, "(terminal ANSI, 100x30; the door asks the terminal)"},
       {"-u", "", true, "(no terminal type; UTF-8 on the wire)"},
       {"-c", "XTERM", false, "(terminal XTERM, 100x30; CP437 on the wire)"},
   };
