@@ -139,9 +139,20 @@ TEST_P(BoardBaseTest, ListInformationAndSearchOverASocket) {
   const std::vector<UserRecord> users = Expected(b);
   ASSERT_LE(users.size(), 11u);
   // A caller at the private level: names listed, their information whole.
+  // The base is read and never written: its bytes and its time of change
+  // are after the session as before it.
+  const std::string file = fs::path(b.file).filename().string();
+  std::string bytesBefore;
+  fs::file_time_type changedBefore;
   {
     SCOPED_TRACE("names, security 255");
-    DoorSession s(BaseSession(b, 255, false));
+    SessionOptions o = BaseSession(b, 255, false);
+    o.prepareBoard = [&](const std::string& board) {
+      user_bases::CopyBase(b, board);
+      bytesBefore = fixture::ReadBytes(board + "/" + file);
+      changedBefore = fs::last_write_time(board + "/" + file);
+    };
+    DoorSession s(o);
     ASSERT_TRUE(s.Made());
     ASSERT_TRUE(s.CallerShows("PaGE [1/1]", 8000)) << s.Caller().Text() << s.Log();
     ASSERT_TRUE(s.CallerShows("[EXIT]"));
@@ -174,9 +185,14 @@ TEST_P(BoardBaseTest, ListInformationAndSearchOverASocket) {
     s.CallerTypes("x");
     ASSERT_TRUE(s.CallerShows("NAME/HANDLE"));
     ExpectSearch(s, users, "ar", false);
+    ExpectSearch(s, users, "o", false);
     s.Signal(SIGTERM);
     ExpectSessionEnd(s, s.WaitExit(), "Terminated by signal SIGTERM.", 10);
     EXPECT_EQ(s.Log().find("Runtime error"), std::string::npos);
+    const std::string base = s.Board() + "/" + file;
+    EXPECT_FALSE(bytesBefore.empty());
+    EXPECT_EQ(fixture::ReadBytes(base), bytesBefore);
+    EXPECT_EQ(fs::last_write_time(base), changedBefore);
   }
   // A caller below it: handles listed, the private fields hidden; the
   // caller's terminal speaks UTF-8.
