@@ -78,12 +78,14 @@ void MysticToUser(std::string_view r, UserView u) {
 namespace {
 
 // The next user the board lists, a record at a time.
-bool NextMystic(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names, NameRoom&) {
+bool NextMystic(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names, NameRoom&,
+                const NameTest* test) {
   for (; static_cast<std::size_t>(at) + kMysticRecordSize <= file.size(); at += kMysticRecordSize) {
     const std::string_view r = file.substr(static_cast<std::size_t>(at), kMysticRecordSize);
     if ((image::GetI32(Bytes(r), kFlags) & kFlagDeleted) != 0) continue;
     const std::string_view handle = Str(r, kHandle, 30), name = Str(r, kRealName, 30);
     if (handle.empty() && name.empty()) continue;
+    if (test && !(*test)(RecordNames(name, handle))) continue;
     span = {at, static_cast<std::uint32_t>(kMysticRecordSize)};
     if (names) *names = RecordNames(name, handle);
     at += kMysticRecordSize;

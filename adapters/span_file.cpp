@@ -49,7 +49,7 @@ void IndexUpTo(SpanFile& f, std::int64_t n) {
   if (f.indexedTo < f.start) f.indexedTo = f.start;
   UserSpan span;
   while (!f.indexed && (n < 0 || static_cast<std::int64_t>(f.spans.size()) <= n)) {
-    if (!f.next(bytes, f.indexedTo, span, nullptr, f.room)) f.indexed = true;
+    if (!f.next(bytes, f.indexedTo, span, nullptr, f.room, nullptr)) f.indexed = true;
     else f.spans.push_back(span);
   }
 }
@@ -66,11 +66,15 @@ bool WalkSpans(SpanFile& f, UserWalk& w, NameTest test) {
   UserSpan span;
   UserNames names;
   bool found = false;
-  while (f.next(bytes, at, span, &names, f.room)) {
-    ++w.index;
-    if (test(names)) {
-      found = true;
-      break;
+  if (!w.numbered) {
+    found = f.next(bytes, at, span, &names, f.room, &test);
+  } else {
+    while (f.next(bytes, at, span, &names, f.room, nullptr)) {
+      ++w.index;
+      if (test(names)) {
+        found = true;
+        break;
+      }
     }
   }
   w.next = at;

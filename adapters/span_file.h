@@ -43,9 +43,12 @@ struct NameRoom {
 
 // Finds the next user the board lists in the file's bytes, from byte at on:
 // its span, and with names its names too; at then stands after it. False
-// when there is none before the end.
+// when there is none before the end. With a test, only a user whose names
+// it says yes to; a reader may ask it before it looks at the rest of the
+// record, so it may be asked about a user the board does not list, whose
+// yes then counts for nothing.
 using SpanNext = bool (*)(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names,
-                          NameRoom& room);
+                          NameRoom& room, const NameTest* test);
 
 struct SpanFile {
   std::string path;                       // as the door names it, in the log's lines
@@ -81,7 +84,7 @@ std::size_t CountSpans(SpanFile& f);
 
 // Walks the file as it is now from w on, testing each listed user's names,
 // until the test says yes (true: w then stands at that user) or the users
-// end (false).
+// end (false). A walk that is not numbered hands the test to the reader.
 bool WalkSpans(SpanFile& f, UserWalk& w, NameTest test);
 
 // Reads up to n bytes at pos into f.raw; the number read. A read error is a

@@ -1,6 +1,7 @@
 // Synchronet's user.tab and user.dat records.
 #include "adapters/synchronet_users.h"
 
+#include <algorithm>
 #include <array>
 
 #include "adapters/user_fields.h"
@@ -21,12 +22,14 @@ enum TabField : std::size_t {
   kTabFieldsRead = 50,  // every field from here on (the password at 47 is skipped) is left alone
 };
 
-// The fields of one user.tab record up to kTabFieldsRead. The record's line
-// ends at its LF; a record without its TABs has only field 0.
+// The fields of one user.tab record before field kCount (at most
+// kTabFieldsRead). The record's line ends at its LF; a record without its
+// TABs has only field 0.
+template <std::size_t kCount = kTabFieldsRead>
 struct TabFields {
-  std::array<std::string_view, kTabFieldsRead> f{};
-  // Fields from upTo on are not looked for.
-  explicit TabFields(std::string_view record, std::size_t upTo = kTabFieldsRead) {
+  static_assert(kCount <= kTabFieldsRead);
+  std::array<std::string_view, kCount> f{};
+  explicit TabFields(std::string_view record) {
     // One pass over the bytes up to the last field read: the fields are
     // short, so a byte loop beats a search call per field.
     const char* p = record.data();
@@ -37,10 +40,10 @@ struct TabFields {
       if (*p != '\t' && *p != '\n') continue;
       // The password is never looked at: its field is passed over unread.
       if (i != 47) f[i] = std::string_view(start, static_cast<std::size_t>(p - start));
-      if (*p == '\n' || ++i == upTo) return;
+      if (*p == '\n' || ++i == kCount) return;
       start = p + 1;
     }
-    if (i < upTo && i != 47) f[i] = std::string_view(start, static_cast<std::size_t>(end - start));
+    if (i < kCount && i != 47) f[i] = std::string_view(start, static_cast<std::size_t>(end - start));
   }
   std::string_view operator[](std::size_t i) const { return f[i]; }
 };
@@ -58,7 +61,17 @@ void SetTabFirstOn(UserView u, std::string_view v) {
 // A user.dat field at its offset: up to ETX, CR or LF, never past its length.
 std::string_view DatField(std::string_view record, std::size_t off, std::size_t len) {
   if (off >= record.size()) return {};
-  return UpTo(record.substr(off, len), std::string_view("\x03\r\n", 3));
+  len = std::min(len, record.size() - off);
+  const char* const p = record.data() + off;
+  // The three ends are the only bytes below 14 with their bits in the
+  // mask: one comparison for a byte of a name.
+  constexpr std::uint32_t kEnds = (1u << 0x03) | (1u << '\r') | (1u << '\n');
+  std::size_t n = 0;
+  for (; n < len; ++n) {
+    const auto c = static_cast<unsigned char>(p[n]);
+    if (c < 14 && ((kEnds >> c) & 1) != 0) break;
+  }
+  return {p, n};
 }
 
 // A hexadecimal Unix time of user.dat, in local time.
@@ -96,12 +109,12 @@ PString<8> SynchronetBirthDate(std::string_view b) {
 }
 
 bool SynchronetTabListed(std::string_view record) {
-  const TabFields f(record);
+  const TabFields<> f(record);
   return Listed(HexValue(f[kMisc]), f[kName], f[kAlias]);
 }
 
 void SynchronetTabToUser(std::string_view record, UserView u) {
-  const TabFields f(record);
+  const TabFields<> f(record);
   SetNames(u, f[kName], f[kAlias]);
   u.SetLocation(f[kLocation]);
   u.SetAddress1(f[kAddress]);
@@ -168,22 +181,29 @@ bool NamedDat(std::string_view path) {
 namespace {
 
 // The next user the board lists: a record at a time, its fields looked at
-// only as far as the name, the alias and MISC.
+// only as far as the name, the alias and MISC. With a test, the names
+// first: MISC only of a user whose names it says yes to.
 template <std::size_t kSize, bool kDat>
-bool NextSynchronet(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names, NameRoom&) {
+bool NextSynchronet(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names, NameRoom&,
+                    const NameTest* test) {
   for (; static_cast<std::size_t>(at) + kSize <= file.size(); at += kSize) {
     const std::string_view r = file.substr(static_cast<std::size_t>(at), kSize);
     std::string_view name, alias;
-    std::uint64_t misc;
     if constexpr (kDat) {
       name = DatField(r, kDatName, 25);
       alias = DatField(r, kDatAlias, 25);
-      misc = HexValue(DatField(r, kDatMisc, 8));
     } else {
-      const TabFields f(r, kMisc + 1);
+      const TabFields<kName + 1> f(r);
       name = f[kName];
       alias = f[kAlias];
-      misc = HexValue(f[kMisc]);
+    }
+    if (name.empty() && alias.empty()) continue;
+    if (test && !(*test)(RecordNames(name, alias))) continue;
+    std::uint64_t misc;
+    if constexpr (kDat) {
+      misc = HexValue(DatField(r, kDatMisc, 8));
+    } else {
+      misc = HexValue(TabFields<kMisc + 1>(r)[kMisc]);
     }
     if (!Listed(misc, name, alias)) continue;
     span = {at, static_cast<std::uint32_t>(kSize)};

@@ -205,7 +205,8 @@ std::string_view RowAt(std::string_view file, std::int64_t at, std::int64_t& nex
 }
 
 // The next row with a name or a handle.
-bool NextRow(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names, NameRoom& room) {
+bool NextRow(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names, NameRoom& room,
+             const NameTest* test) {
   const TableLayout& layout = TableBase.layout;
   while (static_cast<std::size_t>(at) < file.size()) {
     std::int64_t next = 0;
@@ -213,10 +214,14 @@ bool NextRow(std::string_view file, std::int64_t& at, UserSpan& span, UserNames*
     std::string_view name, handle;
     RowNameFields(row, layout, name, handle);
     if (!name.empty() || !handle.empty()) {
-      span = {at, static_cast<std::uint32_t>(row.size())};
-      if (names) *names = RecordNames(Text(name, room.name), Text(handle, room.handle));
-      at = next;
-      return true;
+      const bool wanted = names || test;
+      const UserNames n = wanted ? RecordNames(Text(name, room.name), Text(handle, room.handle)) : UserNames{};
+      if (!test || (*test)(n)) {
+        span = {at, static_cast<std::uint32_t>(row.size())};
+        if (names) *names = n;
+        at = next;
+        return true;
+      }
     }
     at = next;
   }

@@ -133,6 +133,12 @@ struct UserWalk {
   std::int32_t index = -1;   // the user it stopped at, counted from 0 among the users listed
   std::int64_t at = 0;       // that user's place: its first byte, its id
   std::uint32_t length = 0;  // and the length of its bytes
+  // False for a walk that never asks which user it stopped at (a search):
+  // index is then not kept, and a reader may test a user's names before it
+  // looks at whether the board lists the user, so that a user whose names
+  // do not match costs no more than its names. Its test must then be one
+  // that looks at the names alone.
+  bool numbered = true;
 };
 
 // Text up to the first of the stop bytes (and never past the end).

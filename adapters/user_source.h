@@ -130,7 +130,9 @@ int ReadUserSource(std::int32_t first, int count, std::uint8_t* dest);
 // Walks the open base by names from w on (a fresh UserWalk starts at its
 // first user), asking test of each listed user's names as the base has
 // them now, until it says yes: true, w then at that user (w.index its
-// number among the users listed now). False at the end of the users.
+// number among the users listed now). False at the end of the users. A
+// walk that is not numbered may ask the test about users the board does
+// not list too (their yes counts for nothing) and keeps no number.
 bool WalkUserSource(UserWalk& w, NameTest test);
 
 // The whole record of the user the walk stopped at, into the record image

@@ -90,8 +90,10 @@ void SearchList() {
   int row = kFirstRow;
   // Slot 1 of the page buffer is the scratch record; the page is reloaded
   // whenever the search ends with results shown or is stopped. The walk
-  // looks at names alone; a user who matches is read whole.
-  for (UserWalk w; WalkUserSource(w, NameTest{Matches, &what});) {
+  // looks at names alone, and asks no user's number, so a reader may test
+  // the names before the rest of a record; a user who matches is read
+  // whole.
+  for (UserWalk w{.numbered = false}; WalkUserSource(w, NameTest{Matches, &what});) {
     if (!ReadWalkedUser(w, Slot(1).Data())) continue;
     if (row == kLastRow + 1) {  // the screen is full
       row = kFirstRow;

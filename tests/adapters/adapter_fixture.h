@@ -55,17 +55,18 @@ class AdapterTest : public ::testing::Test {
     }
   }
 
-  // Every user a walk by names meets (the test says no to all), with the
-  // names it was shown and its index; and every user whole as a walk that
-  // stops at each reads it.
+  // Every user a walk by names stops at (the test says yes to all), with the
+  // names it was shown and its index, and the user read whole. A walk that
+  // is not numbered (a search's) keeps no index; its reader may ask the
+  // test about a user the board does not list, which it must not stop at.
   struct Walked {
     std::int32_t index;
     std::string name, handle;
     UserRecord whole;
   };
-  static std::vector<Walked> WalkAll() {
+  static std::vector<Walked> WalkAll(bool numbered = true) {
     std::vector<Walked> out;
-    UserWalk w;
+    UserWalk w{.numbered = numbered};
     // A test that stops at every user and keeps the names it was shown
     // (which are valid only while it runs).
     struct Seen {

@@ -112,21 +112,27 @@ TEST_F(AdapterTest, EveryFixtureBaseReadsAsItsDecodedTable) {
 
 // A walk by names shows each listed user by the names of the whole record,
 // in order, and the record it reads of the user it stopped at is the one a
-// page gives.
+// page gives; a search's walk, which keeps no index and may test names
+// before it looks whether the board lists a user, stops at the same users
+// (never at a deleted or inactive one, though its test says yes to all).
 TEST_F(AdapterTest, AWalkByNamesGivesTheWholeRecordsNamesAndRecords) {
   for (const Base& b : user_bases::Bases()) {
-    SCOPED_TRACE(b.name);
-    ResetUserSource();
-    ASSERT_TRUE(Open(user_bases::CopyBase(b, dir))) << Log();
-    const std::vector<UserRecord> whole = ReadAll(64);
-    const std::vector<Walked> walked = WalkAll();
-    ASSERT_EQ(walked.size(), whole.size());
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-      SCOPED_TRACE("record " + std::to_string(i));
-      EXPECT_EQ(walked[i].index, static_cast<std::int32_t>(i));
-      EXPECT_EQ(walked[i].name, whole[i].View().Name().str());
-      EXPECT_EQ(walked[i].handle, whole[i].View().Handle().str());
-      EXPECT_EQ(walked[i].whole.bytes, whole[i].bytes);
+    for (const bool numbered : {true, false}) {
+      SCOPED_TRACE(std::string(b.name) + (numbered ? ", numbered" : ", a search's walk"));
+      ResetUserSource();
+      ASSERT_TRUE(Open(user_bases::CopyBase(b, dir))) << Log();
+      const std::vector<UserRecord> whole = ReadAll(64);
+      const std::vector<Walked> walked = WalkAll(numbered);
+      ASSERT_EQ(walked.size(), whole.size());
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        if (numbered) {
+          EXPECT_EQ(walked[i].index, static_cast<std::int32_t>(i));
+        }
+        EXPECT_EQ(walked[i].name, whole[i].View().Name().str());
+        EXPECT_EQ(walked[i].handle, whole[i].View().Handle().str());
+        EXPECT_EQ(walked[i].whole.bytes, whole[i].bytes);
+      }
     }
   }
 }
@@ -503,14 +509,18 @@ TEST_F(WalkTest, WhatTheBoardChangesBetweenTwoWalksIsSeen) {
       }
       if (now.size() < bytes.size()) fs::resize_file(path, now.size());
       const std::vector<std::string> seen = WalkedNames();
-      const std::vector<Walked> walked = WalkAll();
+      const std::vector<Walked> walked = WalkAll(), searched = WalkAll(false);
       ResetUserSource();
       ASSERT_TRUE(Open(path));
       const std::vector<UserRecord> fresh = ReadAll();
       EXPECT_EQ(seen, Names(fresh));
       EXPECT_NE(seen, before);
       ASSERT_EQ(walked.size(), fresh.size());
-      for (std::size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(walked[i].whole.bytes, fresh[i].bytes) << i;
+      ASSERT_EQ(searched.size(), fresh.size());
+      for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(walked[i].whole.bytes, fresh[i].bytes) << i;
+        EXPECT_EQ(searched[i].whole.bytes, fresh[i].bytes) << i;
+      }
     }
   }
 }
