@@ -82,6 +82,17 @@ void IndexUpTo(SpanFile& f, std::int64_t n);
 // The number of listed users: the index learnt to the end.
 std::size_t CountSpans(SpanFile& f);
 
+// Starts the loads of bytes from to to of the record at ahead, when the
+// file holds them: a walk through records of one size that asks for the
+// record some records on waits for memory once, not once a record.
+inline void PrefetchRecord(std::string_view file, std::size_t ahead, std::size_t from, std::size_t to) {
+  if (ahead + to > file.size() || to <= from) return;
+  constexpr std::size_t kLine = 64;
+  const char* const r = file.data() + ahead;
+  for (std::size_t b = from; b < to; b += kLine) __builtin_prefetch(r + b);
+  __builtin_prefetch(r + to - 1);
+}
+
 // Walks the file as it is now from w on, testing each listed user's names,
 // until the test says yes (true: w then stands at that user) or the users
 // end (false). A walk that is not numbered hands the test to the reader.

@@ -183,11 +183,23 @@ namespace {
 // The next user the board lists: a record at a time, its fields looked at
 // only as far as the name, the alias and MISC. With a test, the names
 // first: MISC only of a user whose names it says yes to.
+constexpr std::size_t kAhead = 8;
+// Where a user.tab record's alias and name end, and its MISC, as boards
+// write them (a record numbered below 100,000, the names at most 25
+// characters, the fields before MISC short): only for the loads started
+// ahead.
+constexpr std::size_t kTabNamesEnd = 64, kTabMiscEnd = 192;
+
 template <std::size_t kSize, bool kDat>
 bool NextSynchronet(std::string_view file, std::int64_t& at, UserSpan& span, UserNames* names, NameRoom&,
                     const NameTest* test) {
   for (; static_cast<std::size_t>(at) + kSize <= file.size(); at += kSize) {
     const std::string_view r = file.substr(static_cast<std::size_t>(at), kSize);
+    // The names of the record eight on (and its MISC when every record's
+    // is read): memory is the walk's cost.
+    const std::size_t ahead = static_cast<std::size_t>(at) + kAhead * kSize;
+    PrefetchRecord(file, ahead, 0, kDat ? kDatName + 25 : kTabNamesEnd);
+    if (!test) PrefetchRecord(file, ahead, kDat ? kDatMisc : kTabNamesEnd, kDat ? kDatMisc + 8 : kTabMiscEnd);
     std::string_view name, alias;
     if constexpr (kDat) {
       name = DatField(r, kDatName, 25);
