@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -82,6 +85,50 @@ String AddBackslash(std::string_view dir) {
   char last = r.back();
   if (!r.empty() && last != ':' && last != '\\' && last != '/') r += '\\';
   return r;
+}
+
+namespace {
+
+// One byte against one character of the ASCII text: a letter in either case.
+bool FoldedIs(char b, char upper) {
+  return b == upper || (upper >= 'A' && upper <= 'Z' && b == static_cast<char>(upper + ('a' - 'A')));
+}
+
+bool FoldedAt(std::string_view t, std::size_t at, std::string_view ascii) {
+  for (std::size_t k = 0; k < ascii.size(); ++k)
+    if (!FoldedIs(t[at + k], ascii[k])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::size_t FindAsciiFolded(std::string_view t, std::string_view ascii, std::size_t from) {
+  const std::size_t n = ascii.size();
+  if (n == 0 || from > t.size() || n > t.size() - from) return std::string_view::npos;
+  std::size_t at = from;
+#if defined(__SSE2__)
+  // Sixteen places at a time: the first and the last character of the text
+  // at each (a letter's case bit set on both sides), then the whole text at
+  // the places both hold.
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; };
+  const auto caseBit = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? 0x20 : 0); };
+  const __m128i first = _mm_set1_epi8(lower(ascii.front())), last = _mm_set1_epi8(lower(ascii.back()));
+  const __m128i firstBit = _mm_set1_epi8(caseBit(ascii.front())), lastBit = _mm_set1_epi8(caseBit(ascii.back()));
+  const char* const p = t.data();
+  for (; at + 16 + n - 1 <= t.size(); at += 16) {
+    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), firstBit);
+    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + n - 1)), lastBit);
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask != 0) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+      if (FoldedAt(t, at + bit, ascii)) return at + bit;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; at + n <= t.size(); ++at)
+    if (FoldedAt(t, at, ascii)) return at;
+  return std::string_view::npos;
 }
 
 String UpperStr(std::string_view t) {

@@ -66,6 +66,12 @@ inline bool UpperEquals(std::string_view t, std::string_view upper) {
   return true;
 }
 
+// The first place at or after from where t holds the text ascii (printable
+// ASCII, its letters in upper case), each letter in either case; npos when
+// none, and for an empty ascii. Made to pass over a whole file: sixteen
+// bytes a step where the machine has vectors of them.
+std::size_t FindAsciiFolded(std::string_view t, std::string_view ascii, std::size_t from = 0);
+
 // The trimmed text as an optionally signed decimal number or "$" and hex
 // digits; anything else, and a value outside 32 bits signed, gives 0.
 std::int32_t StrToLong(std::string_view t);

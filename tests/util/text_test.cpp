@@ -99,6 +99,38 @@ TEST(TextTest, UpperCharMapsLettersAndTheEightAccentedOnes) {
   EXPECT_FALSE(UpperEquals("m\x81lle", "M\x9ALLER"));
 }
 
+// The places found are the first ones, wherever they lie against the
+// sixteen-byte steps, and only letters fold: "@" is no "`", "[" no "{".
+TEST(TextTest, FindAsciiFoldedFindsTheFirstPlaceLettersInEitherCase) {
+  const std::string long40 = std::string(37, 'x') + "Zeb";  // the text straddles a step's end
+  const std::size_t npos = std::string_view::npos;
+  struct Case {
+    std::string t, ascii;
+    std::size_t from, want;
+  } cases[] = {
+      {"zebra", "ZEB", 0, 0},
+      {"a Zebra", "ZEB", 0, 2},
+      {long40, "ZEB", 0, 37},
+      {long40 + long40, "ZEB", 38, 77},
+      {std::string(100, 'z') + "zeB", "ZEB", 0, 100},
+      {std::string(15, '.') + "zebra" + std::string(15, '.'), "ZEBRA", 0, 15},
+      {"zebrazebra", "ZEBRA", 1, 5},
+      {"O'Brien", "O'B", 0, 0},
+      {std::string(20, ' ') + "`x{y" + std::string(20, ' '), "@X", 0, npos},
+      {std::string(20, ' ') + "`x{y" + std::string(20, ' '), "[Y", 0, npos},
+      {std::string(20, ' ') + "@x[y" + std::string(20, ' '), "[Y", 0, 22},
+      {std::string(30, 'q') + "ZEBR", "ZEBRA", 0, npos},
+      {"Member 000123 Surname\n", "ZEBRA", 0, npos},
+      {"M\x81ller, m\x9aller", "LLER", 0, 2},
+      {"one", "ONE", 3, npos},
+      {"one", "", 0, npos},
+      {"", "A", 0, npos},
+      {"ab", "ABC", 0, npos},
+      {"AB", "ab", 0, npos},  // the text is taken as upper case already
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindAsciiFolded(c.t, c.ascii, c.from), c.want) << '"' << c.t << "\" " << c.ascii;
+}
+
 TEST(TextTest, StrToLongTakesTrimmedDecimalOrDollarHex) {
   struct Case { std::string text; std::int32_t want; } cases[] = {
       {"12", 12}, {" 12 ", 12}, {"\t12\xFF", 12}, {"007", 7}, {"+12", 12}, {"-12", -12},
