@@ -8,6 +8,7 @@
 #include "adapters/user_fields.h"
 #include "kit/services/log.h"
 #include "util/cp437.h"
+#include "util/text.h"
 
 TableBaseState TableBase;
 
@@ -209,6 +210,19 @@ bool NextRow(std::string_view file, std::int64_t& at, UserSpan& span, UserNames*
              const NameTest* test) {
   const TableLayout& layout = TableBase.layout;
   while (static_cast<std::size_t>(at) < file.size()) {
+    if (test && !test->holds.empty()) {
+      // Only a row that holds the test's text anywhere can match (its
+      // UTF-8 keeps ASCII as it is): on from the row of the next place
+      // that does.
+      const std::size_t hit = FindAsciiFolded(file, test->holds, static_cast<std::size_t>(at));
+      if (hit == std::string_view::npos) {
+        at = static_cast<std::int64_t>(file.size());
+        return false;
+      }
+      const std::size_t from = static_cast<std::size_t>(at);
+      if (const void* lf = memrchr(file.data() + from, '\n', hit - from))
+        at = static_cast<std::int64_t>(static_cast<const char*>(lf) - file.data()) + 1;
+    }
     std::int64_t next = 0;
     const std::string_view row = RowAt(file, at, next);
     std::string_view name, handle;

@@ -121,8 +121,18 @@ UserNames RecordNames(std::string_view name, std::string_view handle);
 // What a walk asks of each user's names: true stops the walk there. The
 // names are valid only while the test runs.
 struct NameTest {
-  bool (*matches)(const void* context, const UserNames& names) = nullptr;
+  using Matches = bool (*)(const void* context, const UserNames& names);
+  NameTest() = default;
+  NameTest(Matches m, const void* c, std::string_view h = {}) : matches(m), context(c), holds(h) {}
+  Matches matches = nullptr;
   const void* context = nullptr;
+  // Printable ASCII but "?", its letters in upper case, or empty: text that
+  // the name or the handle of every user the test says yes to holds, each
+  // letter in either case. A reader of text whose CP437 keeps printable
+  // ASCII as it is and makes no other from anything else (but "?") may,
+  // in a walk that is not numbered, pass over users whose bytes do not
+  // hold it anywhere without asking the test about them.
+  std::string_view holds;
   bool operator()(const UserNames& n) const { return matches(context, n); }
 };
 

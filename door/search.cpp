@@ -57,6 +57,18 @@ bool MatchFolded(std::string_view folded, std::string_view field) {
   return false;
 }
 
+std::string_view AsciiRunOf(std::string_view folded) {
+  std::string_view best;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= folded.size(); ++i) {
+    const bool plain = i < folded.size() && folded[i] >= ' ' && folded[i] < 0x7F && folded[i] != '?';
+    if (plain) continue;
+    if (i - start > best.size()) best = folded.substr(start, i - start);
+    start = i + 1;
+  }
+  return best;
+}
+
 bool MatchText(std::string_view text, std::string_view field) {
   std::string folded(text);
   for (char& c : folded) c = UpperChar(c);
@@ -93,7 +105,8 @@ void SearchList() {
   // looks at names alone, and asks no user's number, so a reader may test
   // the names before the rest of a record; a user who matches is read
   // whole.
-  for (UserWalk w{.numbered = false}; WalkUserSource(w, NameTest{Matches, &what});) {
+  const NameTest test(Matches, &what, AsciiRunOf(what.folded));
+  for (UserWalk w{.numbered = false}; WalkUserSource(w, test);) {
     if (!ReadWalkedUser(w, Slot(1).Data())) continue;
     if (row == kLastRow + 1) {  // the screen is full
       row = kFirstRow;

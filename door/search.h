@@ -27,6 +27,12 @@ bool MatchText(std::string_view text, std::string_view field);
 // folded by table as they are compared, in place.
 bool MatchFolded(std::string_view folded, std::string_view field);
 
+// The longest run of a folded search text that a base's own bytes hold
+// wherever a name holds the text: printable ASCII but "?", which a
+// character CP437 lacks may become. The search's walk gives it to the
+// readers (NameTest::holds).
+std::string_view AsciiRunOf(std::string_view folded);
+
 // Lists the users whose name (or handle, when UseHandles says so) contains
 // SearchText, eleven to a screen.
 void SearchList();

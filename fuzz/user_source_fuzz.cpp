@@ -4,8 +4,9 @@
 // time, and by names as a search walks it. Every listed user reads as a
 // record with a name (the list never shows an empty row for a user of the
 // board), the reads agree with one another, the walk meets every user by
-// the names of its record and reads the same record, and nothing is read
-// past the last record.
+// the names of its record and reads the same record, a search's walk stops
+// at the users whose records' names match, and nothing is read past the
+// last record.
 //
 // Input: a selector byte (bits 0-1 the kind, bits 2-3 how many times the
 // file's bytes repeat), then the file.
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "adapters/user_source.h"
+#include "door/search.h"
 #include "fuzz/fuzz_support.h"
+#include "util/text.h"
 
 namespace {
 
@@ -80,6 +83,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(std::equal(whole.begin(), whole.end(), u.Data()));
     }
     FUZZ_CHECK(walked == count);
+    // A search's walk (no numbers, its text's ASCII run for the reader) for
+    // a piece of the file: it stops at the users whose record's name holds
+    // the text, in order, and reads their whole records.
+    struct Search {
+      std::string folded;
+    } search{UpperStr(body.substr(body.size() / 2, std::min<std::size_t>(body.size() / 2, 2))).str()};
+    const NameTest searchTest(
+        [](const void* c, const UserNames& n) { return MatchFolded(static_cast<const Search*>(c)->folded, n.name); },
+        &search, AsciiRunOf(search.folded));
+    std::int32_t next = 0;
+    for (UserWalk w{.numbered = false}; WalkUserSource(w, searchTest);) {
+      while (next < count &&
+             !MatchFolded(search.folded, ConstUserView(blocks.data() + static_cast<std::size_t>(next) * kUserRecordSize).Name().view()))
+        ++next;
+      FUZZ_CHECK(next < count);
+      FUZZ_CHECK(ReadWalkedUser(w, whole.data()));
+      FUZZ_CHECK(std::equal(whole.begin(), whole.end(), blocks.data() + static_cast<std::size_t>(next) * kUserRecordSize));
+      ++next;
+    }
+    for (; next < count; ++next)
+      FUZZ_CHECK(!MatchFolded(search.folded,
+                              ConstUserView(blocks.data() + static_cast<std::size_t>(next) * kUserRecordSize).Name().view()));
     std::vector<std::uint8_t> one(kUserRecordSize);
     FUZZ_CHECK(ReadUserSource(count, 1, one.data()) == 0);
     FUZZ_CHECK(ReadUserSource(-1, 1, one.data()) == 0);

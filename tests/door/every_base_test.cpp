@@ -54,8 +54,9 @@ std::optional<UserRecord> Named(const std::vector<Listed>& list, const std::stri
 }
 
 // The texts searched for: most users, some, accented letters in either
-// case, a part of a name, none.
-const char* const kTexts[] = {"o", "an", "M\x81LLER", "\x8e", "ze", "Zebra"};
+// case, a part of a name with a mark in it, what a character CP437 lacks
+// becomes, none.
+const char* const kTexts[] = {"o", "an", "M\x81LLER", "\x8e", "ze", "o'b", "?", "Zebra"};
 
 class EveryBaseTest : public DoorTest {
  protected:

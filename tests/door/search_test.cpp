@@ -107,6 +107,17 @@ TEST_F(SearchTest, MatchTextFoldsCaseAndFindsRuns) {
   }
 }
 
+TEST_F(SearchTest, TheRunOfTheTextABasesBytesHold) {
+  struct Case {
+    std::string folded, run;
+  } cases[] = {
+      {"ZEBRA", "ZEBRA"}, {"M\x9aLLER", "LLER"}, {"O'BRIEN", "O'BRIEN"}, {"A?BC", "BC"},
+      {"AB?C", "AB"},     {"?", ""},               {"\x8e", ""},             {"", ""},
+      {"JO SMITH", "JO SMITH"}, {"\x8f" "SA \x8eNG", "SA "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AsciiRunOf(c.folded), c.run) << c.folded;
+}
+
 TEST_F(SearchTest, PromptTextsAndField) {
   struct Case {
     const char* handles;
