@@ -2,7 +2,8 @@
 // measured from outside: the real vok_user on a board from make_board, its
 // caller on a socket pair read as fast as the door sends. For each base, at
 // 32,767 and at 100,000 users: exec to the bar menu at the caller (the first
-// screen), and the time from the Enter of a search for a name that matches
+// screen), exec to the user total there (drawn once the users are counted,
+// after the bar), and the time from the Enter of a search for a name that matches
 // nobody to "[NOT FOUND]" at the caller, against `grep -c` of the same text
 // over the same file (for ENiGMA the `sqlite3` tool's LIKE count of the real
 // names), run right after each door, in the same run.
@@ -435,7 +436,7 @@ void Stop(Door& d) {
 struct Result {
   const Kind* kind;
   int users;
-  double bytes, screen, search, reference;
+  double bytes, screen, total, search, reference;
 };
 
 }  // namespace
@@ -464,14 +465,15 @@ int main(int argc, char** argv) {
       const fs::path file = dir / k.file;
       k.write(file, n);
       const std::string count = std::to_string(Listed(k, n));
-      std::vector<double> screen, search, reference;
+      std::vector<double> screen, total, search, reference;
       for (int r = 0; r <= runs; ++r) {
         double started = 0;
         Door d = Launch(work, file, std::string(k.file) == "USERS.BBS", started);
         const double atBar = WaitFor(d, bar, 0);
         if (atBar < 0) Fail(std::string(k.name) + ": no bar menu");
         // The count fills in once known; then SEARCH (five to the right).
-        if (WaitFor(d, count, 0) < 0) Fail(std::string(k.name) + ": no count " + count);
+        const double counted = WaitFor(d, count, 0);
+        if (counted < 0) Fail(std::string(k.name) + ": no count " + count);
         Quiet(d, 30);
         Send(d, "\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\r");
         if (WaitFor(d, "NAME TO SEARCH FOR", 0) < 0) Fail("no search prompt");
@@ -487,11 +489,12 @@ int main(int argc, char** argv) {
         const double ref = Reference(file, k.database, miss);
         if (r == 0) continue;  // warming run
         screen.push_back(atBar - started);
+        total.push_back(counted - started);
         search.push_back(found - enter);
         reference.push_back(ref);
       }
-      results.push_back({&k, n, static_cast<double>(fs::file_size(file)), Median(screen), Median(search),
-                         Median(reference)});
+      results.push_back({&k, n, static_cast<double>(fs::file_size(file)), Median(screen), Median(total),
+                         Median(search), Median(reference)});
       fs::remove_all(dir);
     }
   }
@@ -499,16 +502,17 @@ int main(int argc, char** argv) {
 
   static std::ostream out(std::cout.rdbuf());
   char line[640];
-  out << "| Base | users (file size) | first screen: exec to the bar | search, no match: Enter to [NOT FOUND] | "
-         "reference, same text | door / reference | target |\n"
-      << "|---|---|---|---|---|---|---|\n";
+  out << "| Base | users (file size) | first screen: exec to the bar | exec to the user total | "
+         "search, no match: Enter to [NOT FOUND] | reference, same text | door / reference | target |\n"
+      << "|---|---|---|---|---|---|---|---|\n";
   bool ok = true;
   for (const Result& r : results) {
     const double target = r.kind->database ? 0.5 : 0.3, ratio = r.search / r.reference;
     const bool met = ratio <= target && r.screen <= 0.005;
     ok = ok && met;
-    std::snprintf(line, sizeof line, "| %s | %d (%.1f MB) | %.2f ms | %.2f ms | %.2f ms (%s) | %.2f%s | <= %.1f; screen <= 5 ms |\n",
-                  r.kind->name, r.users, r.bytes / 1e6, r.screen * 1e3, r.search * 1e3, r.reference * 1e3,
+    std::snprintf(line, sizeof line,
+                  "| %s | %d (%.1f MB) | %.2f ms | %.2f ms | %.2f ms | %.2f ms (%s) | %.2f%s | <= %.1f; screen <= 5 ms |\n",
+                  r.kind->name, r.users, r.bytes / 1e6, r.screen * 1e3, r.total * 1e3, r.search * 1e3, r.reference * 1e3,
                   r.kind->database ? "sqlite3 LIKE" : "grep -c", ratio, met ? "" : " **missed**", target);
     out << line;
   }
