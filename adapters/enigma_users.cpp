@@ -119,6 +119,17 @@ std::string_view Text(sqlite3_stmt* s, int column) {
            : std::string_view();
 }
 
+// A user's name in CP437 for the walk: ASCII as it is, anything else
+// converted into room.
+std::string_view WalkText(std::string_view utf8, std::string& room) {
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      room = Utf8ToCp437(utf8);
+      return room;
+    }
+  return utf8;
+}
+
 void LogFailure(const std::string& what) {
   // SQLite's messages and the path: no value of the database is in them.
   WriteLog("User base " + EnigmaBase.path + ": " + what);
@@ -141,8 +152,9 @@ std::string FileUri(const std::string& path) {
 }
 
 void CloseDb() {
-  if (!EnigmaBase.db && !EnigmaBase.blockQuery && !EnigmaBase.walkQuery) return;  // and SQLite stays unloaded
-  for (sqlite3_stmt** q : {&EnigmaBase.blockQuery, &EnigmaBase.walkQuery}) {
+  if (!EnigmaBase.db && !EnigmaBase.blockQuery && !EnigmaBase.walkQuery && !EnigmaBase.versionQuery)
+    return;  // and SQLite stays unloaded
+  for (sqlite3_stmt** q : {&EnigmaBase.blockQuery, &EnigmaBase.walkQuery, &EnigmaBase.versionQuery}) {
     if (*q) Sqlite()->finalize(*q);
     *q = nullptr;
   }
@@ -209,6 +221,7 @@ int OpenDb(bool immutable) {
   if (!ReadOnlyVfs()) return SQLITE_CANTOPEN;
   const std::string name = FileUri(EnigmaBase.hostPath) + (immutable ? "?mode=ro&immutable=1" : "?mode=ro&readonly_shm=1");
   int rc = Sqlite()->open_v2(name.c_str(), &EnigmaBase.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kVfsName);
+  ++EnigmaBase.connections;
   EnigmaBase.immutable = immutable;
   if (rc == SQLITE_OK) rc = Sqlite()->busy_timeout(EnigmaBase.db, kBusyTimeoutMs);
   // Closing never checkpoints (it could not write anyway), and a sort
@@ -221,6 +234,9 @@ int OpenDb(bool immutable) {
   if (rc == SQLITE_OK)
     rc = Sqlite()->prepare_v3(EnigmaBase.db, kWalkQuery, -1, SQLITE_PREPARE_PERSISTENT, &EnigmaBase.walkQuery,
                               nullptr);
+  if (rc == SQLITE_OK)
+    rc = Sqlite()->prepare_v3(EnigmaBase.db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                              &EnigmaBase.versionQuery, nullptr);
   if (rc != SQLITE_OK) {
     const std::string why = Message(rc);  // before the connection goes
     CloseDb();
@@ -347,6 +363,71 @@ int LearnIds(std::int64_t want) {
   if (rc == SQLITE_OK && (limit < 0 || static_cast<std::int64_t>(ids.size() - had) < limit))
     EnigmaBase.idsComplete = true;
   return rc;
+}
+
+// The connection's data_version: another connection's write changes it.
+int DataVersion(std::int64_t& version) {
+  sqlite3_stmt* q = EnigmaBase.versionQuery;
+  Sqlite()->reset(q);
+  int r = Sqlite()->step(q);
+  if (r == SQLITE_ROW) {
+    version = Sqlite()->column_int64(q, 0);
+    r = SQLITE_OK;
+  }
+  Sqlite()->reset(q);
+  return r;
+}
+
+// Learns the rest of the ids, as LearnIds(-1) does, and every user's names
+// with them, in one read; the SQLite result. The data_version is read
+// first: a write between the two makes the names newer than the version
+// they are kept with, so the next walk asks the database; never the other
+// way round.
+int LearnIdsAndNames() {
+  std::vector<std::int64_t>& ids = EnigmaBase.ids;
+  EnigmaBaseState::Names& n = EnigmaBase.names;
+  if (EnigmaBase.idsComplete && n.connection != 0) return SQLITE_OK;
+  // All the ids may be learnt already (a base of fewer users than the
+  // first read learns), the names not.
+  const bool idsToo = !EnigmaBase.idsComplete;
+  const std::size_t had = ids.size();
+  const int rc = RunRead([&] {
+    ids.resize(had);
+    n = {};
+    int r = DataVersion(n.version);
+    if (r != SQLITE_OK) return r;
+    sqlite3_stmt* q = EnigmaBase.walkQuery;
+    Sqlite()->reset(q);
+    Sqlite()->bind_int64(q, 1, INT64_MIN);
+    std::string room;
+    while ((r = Sqlite()->step(q)) == SQLITE_ROW) {
+      const std::int64_t id = Sqlite()->column_int64(q, 0);
+      if (idsToo && (had == 0 || id > ids[had - 1])) ids.push_back(id);
+      n.ids.push_back(id);
+      n.text += WalkText(Text(q, 2), room);
+      n.ends.push_back(static_cast<std::uint32_t>(n.text.size()));
+      n.text += WalkText(Text(q, 1), room);
+      n.ends.push_back(static_cast<std::uint32_t>(n.text.size()));
+    }
+    Sqlite()->reset(q);
+    if (r != SQLITE_DONE) return r;
+    n.connection = EnigmaBase.connections;
+    return SQLITE_OK;
+  });
+  if (rc == SQLITE_OK) EnigmaBase.idsComplete = true;
+  else n = {};
+  return rc;
+}
+
+// True when the names the count read are the database's still: read on
+// the connection there is now (RunRead connects afresh when an immutable
+// file's files change), and nobody has written since.
+bool NamesCurrent() {
+  const EnigmaBaseState::Names& n = EnigmaBase.names;
+  if (n.connection == 0) return false;
+  std::int64_t version = 0;
+  const int rc = RunRead([&] { return DataVersion(version); });
+  return rc == SQLITE_OK && EnigmaBase.db && n.connection == EnigmaBase.connections && version == n.version;
 }
 
 // Opens the database at the host path and reads the ids of its users; false,
@@ -493,27 +574,28 @@ int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest) {
 bool EnigmaBaseCounted() { return EnigmaBase.idsComplete; }
 
 std::size_t EnigmaBaseCount() {
-  if (LearnIds(-1) != SQLITE_OK) LogFailure(Message(SQLITE_ERROR));
+  if (LearnIdsAndNames() != SQLITE_OK) LogFailure(Message(SQLITE_ERROR));
   return EnigmaBase.ids.size();
 }
 
-namespace {
-
-// A user's name in CP437 for the walk: ASCII as it is, anything else
-// converted into room.
-std::string_view WalkText(std::string_view utf8, std::string& room) {
-  for (char c : utf8)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      room = Utf8ToCp437(utf8);
-      return room;
-    }
-  return utf8;
-}
-
-}  // namespace
-
 bool WalkEnigmaUsers(UserWalk& w, NameTest test) {
   if (!EnigmaBase.walkQuery) return false;
+  if (NamesCurrent()) {
+    const EnigmaBaseState::Names& n = EnigmaBase.names;
+    const std::string_view text = n.text;
+    auto k = static_cast<std::size_t>(
+        w.index < 0 ? 0 : std::upper_bound(n.ids.begin(), n.ids.end(), w.next) - n.ids.begin());
+    for (; k < n.ids.size(); ++k) {
+      ++w.index;
+      w.next = n.ids[k];
+      const std::uint32_t from = k == 0 ? 0 : n.ends[2 * k - 1], name = n.ends[2 * k], handle = n.ends[2 * k + 1];
+      if (test(RecordNames(text.substr(from, name - from), text.substr(name, handle - name)))) {
+        w.at = w.next;
+        return true;
+      }
+    }
+    return false;
+  }
   const UserWalk from = w;
   bool found = false;
   std::string nameRoom, handleRoom;

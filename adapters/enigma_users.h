@@ -13,7 +13,9 @@
 // just written shows; a database in WAL mode without them (no board at
 // work) is read as an immutable file, which is all of it then, for as long
 // as none of its files changes. Reads wait up to two seconds for the
-// board's write lock. Every SQL text is a constant; values go in as bound
+// board's write lock. The count reads every user's names too, and a walk
+// goes through those in memory for as long as the database's data_version
+// says nobody has written it since. Every SQL text is a constant; values go in as bound
 // parameters. Password properties are never selected.
 #pragma once
 
@@ -64,6 +66,8 @@ struct EnigmaBaseState {
   sqlite3* db = nullptr;
   sqlite3_stmt* blockQuery = nullptr;  // a block of whole users
   sqlite3_stmt* walkQuery = nullptr;   // the names alone, for a walk by names
+  sqlite3_stmt* versionQuery = nullptr;  // PRAGMA data_version: changed once another connection wrote
+  std::uint64_t connections = 0;       // the connections made so far: the last one's number
   bool immutable = false;              // connected as an immutable file: no log to share
   EnigmaFiles immutableFiles;          // the files when it was, kept while they stay so
   bool toldStale = false;              // the log said a log exists that cannot be read
@@ -73,6 +77,17 @@ struct EnigmaBaseState {
   std::string missing, failure;
   std::vector<std::int64_t> ids;       // one per listed user, in id order, as far as learnt
   bool idsComplete = false;            // all of them
+  // Every user's names in CP437, in id order, as the count read them: a
+  // walk goes through them in memory for as long as the database is as it
+  // was then (the same connection, the same data_version), and asks the
+  // database otherwise.
+  struct Names {
+    std::uint64_t connection = 0;       // the connection they were read on; 0: none read
+    std::int64_t version = 0;           // its data_version before they were read
+    std::vector<std::int64_t> ids;
+    std::vector<std::uint32_t> ends;    // user k's name ends at ends[2k], its handle at ends[2k + 1]
+    std::string text;                   // the names and handles one after the other
+  } names;
 };
 
 extern EnigmaBaseState EnigmaBase;
@@ -83,7 +98,8 @@ extern EnigmaBaseState EnigmaBase;
 // lacks the board's tables (the reason is logged).
 int OpenEnigmaBase(const std::string& path);
 
-// True once the users are counted; the count (all the ids read once).
+// True once the users are counted; the count (all the ids read once, with
+// every user's names, kept for the walks).
 bool EnigmaBaseCounted();
 std::size_t EnigmaBaseCount();
 
@@ -93,10 +109,11 @@ std::size_t EnigmaBaseCount();
 // the ids were read is an empty record.
 int ReadEnigmaUsers(std::int32_t first, int count, std::uint8_t* dest);
 
-// A walk by names over the database as it is now: one query from the user
-// after the walk's on, stepped until the test says yes, its read then ended;
-// and the whole record of the user it stopped at (false when the board has
-// removed it meanwhile).
+// A walk by names over the database as it is now: through the names the
+// count read while nobody has written the database since, else one query
+// from the user after the walk's on, stepped until the test says yes, its
+// read then ended; and the whole record of the user it stopped at (false
+// when the board has removed it meanwhile).
 bool WalkEnigmaUsers(UserWalk& w, NameTest test);
 bool ReadWalkedEnigmaUser(const UserWalk& w, std::uint8_t* dest);
 

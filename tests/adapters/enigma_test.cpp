@@ -201,6 +201,47 @@ TEST_F(EnigmaLiveTest, OneQueryAPageOrABlock) {
   sqlite3_trace_v2(EnigmaBase.db, 0, nullptr, nullptr);
 }
 
+// Once the users are counted, a walk by names takes their names from
+// memory: all it asks of the database is whether anybody has written it
+// since the count (a user the board signs up then is walked by a query).
+TEST_F(EnigmaLiveTest, AfterTheCountAWalkAsksOnlyWhetherTheDatabaseChanged) {
+  const std::string path = CopyEnigma(dir);
+  sqlite3* board = nullptr;  // at work: its log is there to share
+  ASSERT_EQ(sqlite3_open(path.c_str(), &board), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(board, "SELECT count(*) FROM user;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(Open(path));
+  ASSERT_EQ(UserSourceCount(), 10);
+  std::vector<std::string> asked;
+  sqlite3_trace_v2(
+      EnigmaBase.db, SQLITE_TRACE_STMT,
+      [](unsigned, void* seen, void*, void* sql) {
+        static_cast<std::vector<std::string>*>(seen)->push_back(static_cast<const char*>(sql));
+        return 0;
+      },
+      &asked);
+  struct Seen {
+    int users = 0;
+  } seen;
+  const NameTest none([](const void* c, const UserNames&) { return ++const_cast<Seen*>(static_cast<const Seen*>(c))->users < 0; },
+                      &seen);
+  UserWalk w;
+  EXPECT_FALSE(WalkUserSource(w, none));
+  EXPECT_EQ(seen.users, 10);
+  EXPECT_EQ(asked, std::vector<std::string>{"PRAGMA data_version"});
+  ASSERT_EQ(sqlite3_exec(board, "INSERT INTO user(user_name) VALUES('newcomer');", nullptr, nullptr, nullptr), SQLITE_OK);
+  asked.clear();
+  seen.users = 0;
+  UserWalk again;
+  EXPECT_FALSE(WalkUserSource(again, none));
+  EXPECT_EQ(seen.users, 11);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "PRAGMA data_version");
+  EXPECT_EQ(asked[1].substr(0, 7), "SELECT ");
+  sqlite3_trace_v2(EnigmaBase.db, 0, nullptr, nullptr);
+  ResetUserSource();
+  sqlite3_close(board);
+}
+
 TEST(EnigmaUserTest, LevelBirthDateAndNames) {
   user_bases::ScopedTimeZone utc("UTC");
   // A user of the given id, changed by f.

@@ -115,23 +115,29 @@ TEST_F(AdapterTest, EveryFixtureBaseReadsAsItsDecodedTable) {
 // page gives; a search's walk, which keeps no index and may test names
 // before it looks whether the board lists a user, stops at the same users
 // (never at a deleted or inactive one, though its test says yes to all).
+// The same once the users are counted (ENiGMA's names are then walked in
+// memory).
 TEST_F(AdapterTest, AWalkByNamesGivesTheWholeRecordsNamesAndRecords) {
   for (const Base& b : user_bases::Bases()) {
     for (const bool numbered : {true, false}) {
-      SCOPED_TRACE(std::string(b.name) + (numbered ? ", numbered" : ", a search's walk"));
-      ResetUserSource();
-      ASSERT_TRUE(Open(user_bases::CopyBase(b, dir))) << Log();
-      const std::vector<UserRecord> whole = ReadAll(64);
-      const std::vector<Walked> walked = WalkAll(numbered);
-      ASSERT_EQ(walked.size(), whole.size());
-      for (std::size_t i = 0; i < whole.size(); ++i) {
-        SCOPED_TRACE("record " + std::to_string(i));
-        if (numbered) {
-          EXPECT_EQ(walked[i].index, static_cast<std::int32_t>(i));
+      for (const bool counted : {false, true}) {
+        SCOPED_TRACE(std::string(b.name) + (numbered ? ", numbered" : ", a search's walk") +
+                     (counted ? ", counted first" : ""));
+        ResetUserSource();
+        ASSERT_TRUE(Open(user_bases::CopyBase(b, dir))) << Log();
+        if (counted) UserSourceCount();
+        const std::vector<UserRecord> whole = ReadAll(64);
+        const std::vector<Walked> walked = WalkAll(numbered);
+        ASSERT_EQ(walked.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+          SCOPED_TRACE("record " + std::to_string(i));
+          if (numbered) {
+            EXPECT_EQ(walked[i].index, static_cast<std::int32_t>(i));
+          }
+          EXPECT_EQ(walked[i].name, whole[i].View().Name().str());
+          EXPECT_EQ(walked[i].handle, whole[i].View().Handle().str());
+          EXPECT_EQ(walked[i].whole.bytes, whole[i].bytes);
         }
-        EXPECT_EQ(walked[i].name, whole[i].View().Name().str());
-        EXPECT_EQ(walked[i].handle, whole[i].View().Handle().str());
-        EXPECT_EQ(walked[i].whole.bytes, whole[i].bytes);
       }
     }
   }
@@ -526,7 +532,9 @@ TEST_F(WalkTest, WhatTheBoardChangesBetweenTwoWalksIsSeen) {
 }
 
 // The same on ENiGMA's database, the board's writes in its write-ahead
-// log: a user signed up, one removed, one renamed.
+// log: a user signed up, one removed, one renamed; and with the users
+// counted first, whose names a walk then takes from memory until the board
+// writes.
 TEST_F(WalkTest, WhatTheBoardChangesInItsDatabaseBetweenTwoWalksIsSeen) {
   const char* changes[] = {
       "INSERT INTO user(user_name) VALUES('newcomer');",
@@ -534,24 +542,27 @@ TEST_F(WalkTest, WhatTheBoardChangesInItsDatabaseBetweenTwoWalksIsSeen) {
       "UPDATE user_property SET prop_value = 'Renamed Person' WHERE user_id = 3 AND prop_name = 'real_name';",
   };
   for (const char* sql : changes) {
-    SCOPED_TRACE(sql);
-    ResetUserSource();
-    const Base* b = nullptr;
-    for (const Base& x : user_bases::Bases())
-      if (std::string(x.file).ends_with(".sqlite3")) b = &x;
-    const std::string path = user_bases::CopyBase(*b, dir);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);  // the board, at work
-    ASSERT_TRUE(Open(path));
-    const std::vector<std::string> before = WalkedNames();
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    const std::vector<std::string> seen = WalkedNames();
-    ResetUserSource();
-    ASSERT_TRUE(Open(path));
-    EXPECT_EQ(seen, Names(ReadAll()));
-    EXPECT_NE(seen, before);
-    ResetUserSource();
-    sqlite3_close(db);
+    for (const bool counted : {false, true}) {
+      SCOPED_TRACE(std::string(sql) + (counted ? " (counted first)" : ""));
+      ResetUserSource();
+      const Base* b = nullptr;
+      for (const Base& x : user_bases::Bases())
+        if (std::string(x.file).ends_with(".sqlite3")) b = &x;
+      const std::string path = user_bases::CopyBase(*b, dir);
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);  // the board, at work
+      ASSERT_TRUE(Open(path));
+      if (counted) UserSourceCount();
+      const std::vector<std::string> before = WalkedNames();
+      ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+      const std::vector<std::string> seen = WalkedNames();
+      ResetUserSource();
+      ASSERT_TRUE(Open(path));
+      EXPECT_EQ(seen, Names(ReadAll()));
+      EXPECT_NE(seen, before);
+      ResetUserSource();
+      sqlite3_close(db);
+    }
   }
 }
 
