@@ -251,6 +251,18 @@ EnigmaFiles LookAtFiles() {
   return {host::FileStampOf(p), host::FileStampOf(p + "-wal"), host::FileStampOf(p + "-shm")};
 }
 
+// True for a database in WAL mode with neither its log nor the log's index
+// beside it (its board stopped, and SQLite removed them): a shared
+// connection would only find that SQLite has to make them, so the read goes
+// to an immutable one at once (the connection made for nothing was a tenth
+// of an ENiGMA board's first screen).
+bool SharedReadWouldMakeFiles(const EnigmaFiles& files) {
+  if (files.wal.exists || files.shm.exists) return false;
+  // The header's write and read versions: 2 for WAL mode.
+  std::uint8_t head[20];
+  return host::ReadFileStart(EnigmaBase.hostPath, head, sizeof head) && head[18] == 2 && head[19] == 2;
+}
+
 // Runs a read (read() steps the statements and gives the SQLite result; it
 // may run again, so it fills its output afresh each time). It runs on the
 // shared connection, which sees what the board has in its log; where that
@@ -265,7 +277,8 @@ int RunRead(Read read) {
   int rc = SQLITE_OK;
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (EnigmaBase.db && EnigmaBase.immutable && !(LookAtFiles() == EnigmaBase.immutableFiles)) CloseDb();
-    rc = EnigmaBase.db ? SQLITE_OK : OpenDb(false);
+    if (!EnigmaBase.db) rc = SharedReadWouldMakeFiles(LookAtFiles()) ? SQLITE_CANTOPEN : OpenDb(false);
+    else rc = SQLITE_OK;
     if (rc == SQLITE_OK) rc = read();
     if (!EnigmaBase.immutable) {
       if ((rc & 0xFF) != SQLITE_CANTOPEN) return rc;
