@@ -200,24 +200,28 @@ bool NextSynchronet(std::string_view file, std::int64_t& at, UserSpan& span, Use
     const std::size_t ahead = static_cast<std::size_t>(at) + kAhead * kSize;
     PrefetchRecord(file, ahead, 0, kDat ? kDatName + 25 : kTabNamesEnd);
     if (!test) PrefetchRecord(file, ahead, kDat ? kDatMisc : kTabNamesEnd, kDat ? kDatMisc + 8 : kTabMiscEnd);
-    std::string_view name, alias;
+    std::string_view name, alias, misc;
     if constexpr (kDat) {
       name = DatField(r, kDatName, 25);
       alias = DatField(r, kDatAlias, 25);
-    } else {
+    } else if (test) {
       const TabFields<kName + 1> f(r);
       name = f[kName];
       alias = f[kAlias];
+    } else {  // every record's MISC is read: one pass over its fields
+      const TabFields<kMisc + 1> f(r);
+      name = f[kName];
+      alias = f[kAlias];
+      misc = f[kMisc];
     }
     if (name.empty() && alias.empty()) continue;
     if (test && !(*test)(RecordNames(name, alias))) continue;
-    std::uint64_t misc;
     if constexpr (kDat) {
-      misc = HexValue(DatField(r, kDatMisc, 8));
-    } else {
-      misc = HexValue(TabFields<kMisc + 1>(r)[kMisc]);
+      misc = DatField(r, kDatMisc, 8);
+    } else if (test) {
+      misc = TabFields<kMisc + 1>(r)[kMisc];
     }
-    if (!Listed(misc, name, alias)) continue;
+    if (!Listed(HexValue(misc), name, alias)) continue;
     span = {at, static_cast<std::uint32_t>(kSize)};
     if (names) *names = RecordNames(name, alias);
     at += static_cast<std::int64_t>(kSize);
