@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -100,20 +102,56 @@ bool FoldedAt(std::string_view t, std::size_t at, std::string_view ascii) {
   return true;
 }
 
+// The byte a character is compared with once the letters' case bit is set
+// on both sides, and that bit (0 for a character that is no letter).
+char CaseBit(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? 0x20 : 0); }
+char Lower(char c) { return static_cast<char>(c | CaseBit(c)); }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DOLK_FIND_AVX2 1
+// Thirty-two places a step, where the processor has AVX2; at stops where
+// fewer than thirty-two places are left (or at the place found).
+__attribute__((target("avx2"))) bool FindAvx2(std::string_view t, std::string_view ascii, std::size_t& at) {
+  const std::size_t n = ascii.size();
+  const __m256i first = _mm256_set1_epi8(Lower(ascii.front())), last = _mm256_set1_epi8(Lower(ascii.back()));
+  const __m256i firstBit = _mm256_set1_epi8(CaseBit(ascii.front())), lastBit = _mm256_set1_epi8(CaseBit(ascii.back()));
+  const char* const p = t.data();
+  for (; at + 32 + n - 1 <= t.size(); at += 32) {
+    const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at)), firstBit);
+    const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + n - 1)), lastBit);
+    auto mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+    while (mask != 0) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+      if (FoldedAt(t, at + bit, ascii)) {
+        at += bit;
+        return true;
+      }
+      mask &= mask - 1;
+    }
+  }
+  return false;
+}
+#endif
+
 }  // namespace
 
 std::size_t FindAsciiFolded(std::string_view t, std::string_view ascii, std::size_t from) {
   const std::size_t n = ascii.size();
   if (n == 0 || from > t.size() || n > t.size() - from) return std::string_view::npos;
   std::size_t at = from;
+  // The widest steps the processor takes first, the narrower ones on what
+  // is left at the end of the text.
+#if defined(DOLK_FIND_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && FindAvx2(t, ascii, at)) return at;
+#endif
 #if defined(__SSE2__)
   // Sixteen places at a time: the first and the last character of the text
   // at each (a letter's case bit set on both sides), then the whole text at
   // the places both hold.
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; };
-  const auto caseBit = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? 0x20 : 0); };
-  const __m128i first = _mm_set1_epi8(lower(ascii.front())), last = _mm_set1_epi8(lower(ascii.back()));
-  const __m128i firstBit = _mm_set1_epi8(caseBit(ascii.front())), lastBit = _mm_set1_epi8(caseBit(ascii.back()));
+  const __m128i first = _mm_set1_epi8(Lower(ascii.front())), last = _mm_set1_epi8(Lower(ascii.back()));
+  const __m128i firstBit = _mm_set1_epi8(CaseBit(ascii.front())), lastBit = _mm_set1_epi8(CaseBit(ascii.back()));
   const char* const p = t.data();
   for (; at + 16 + n - 1 <= t.size(); at += 16) {
     const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), firstBit);

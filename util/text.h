@@ -68,8 +68,8 @@ inline bool UpperEquals(std::string_view t, std::string_view upper) {
 
 // The first place at or after from where t holds the text ascii (printable
 // ASCII, its letters in upper case), each letter in either case; npos when
-// none, and for an empty ascii. Made to pass over a whole file: sixteen
-// bytes a step where the machine has vectors of them.
+// none, and for an empty ascii. Made to pass over a whole file: 32 or 16
+// bytes a step where the processor has vectors of them (AVX2, SSE2).
 std::size_t FindAsciiFolded(std::string_view t, std::string_view ascii, std::size_t from = 0);
 
 // The trimmed text as an optionally signed decimal number or "$" and hex

@@ -100,7 +100,8 @@ TEST(TextTest, UpperCharMapsLettersAndTheEightAccentedOnes) {
 }
 
 // The places found are the first ones, wherever they lie against the
-// sixteen-byte steps, and only letters fold: "@" is no "`", "[" no "{".
+// steps of 32 and 16 bytes (and in the tail they leave), and only letters
+// fold: "@" is no "`", "[" no "{".
 TEST(TextTest, FindAsciiFoldedFindsTheFirstPlaceLettersInEitherCase) {
   const std::string long40 = std::string(37, 'x') + "Zeb";  // the text straddles a step's end
   const std::size_t npos = std::string_view::npos;
@@ -127,6 +128,10 @@ TEST(TextTest, FindAsciiFoldedFindsTheFirstPlaceLettersInEitherCase) {
       {"", "A", 0, npos},
       {"ab", "ABC", 0, npos},
       {"AB", "ab", 0, npos},  // the text is taken as upper case already
+      {std::string(31, '-') + "zEbRa" + std::string(40, '-'), "ZEBRA", 0, 31},
+      {std::string(60, '-') + "zebra" + std::string(20, '-'), "ZEBRA", 0, 60},
+      {std::string(75, '-') + "zebra", "ZEBRA", 0, 75},
+      {std::string(64, '-') + "zebr" + std::string(64, '-') + "ZEBRA", "ZEBRA", 0, 132},
   };
   for (const Case& c : cases) EXPECT_EQ(FindAsciiFolded(c.t, c.ascii, c.from), c.want) << '"' << c.t << "\" " << c.ascii;
 }
