@@ -1,6 +1,6 @@
 // Ends of the program: a halt with an exit code, or a run-time error.
 //
-// Kit and door code never call exit(). Halt and RunError throw; the throw
+// Kit and door code never end the process themselves: Halt and RunError throw; the throw
 // unwinds to main, which runs the exit handler once and returns the code.
 #pragma once
 

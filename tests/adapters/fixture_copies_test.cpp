@@ -15,11 +15,13 @@ namespace fs = std::filesystem;
 
 TEST(FixtureCopiesTest, EverySharedFixtureHasTheSameBytesInTheTree) {
   const std::string shared = fixture::SharedFixtures();
-  if (!fs::is_directory(shared)) GTEST_SKIP() << "no " << shared << ": the tree's copies in tests/data are used alone";
+  std::vector<std::string> sets;
+  for (const char* set : {"boards", "real-board"})
+    if (fs::is_directory(shared + "/" + set)) sets.push_back(set);
+  if (sets.empty()) GTEST_SKIP() << "no fixtures in " << shared << ": the tree's copies in tests/data are used alone";
   std::vector<std::string> missing;
   int compared = 0;
-  for (const char* set : {"boards", "real-board"}) {
-    if (!fs::is_directory(shared + "/" + set)) continue;
+  for (const std::string& set : sets) {
     for (const auto& e : fs::recursive_directory_iterator(shared + "/" + set)) {
       if (!e.is_regular_file()) continue;
       const std::string rel = fs::relative(e.path(), shared).string();
