@@ -10,6 +10,7 @@
 #   dolk_floor_kind(<root> <name> <out>)  folder, module or nothing
 #   dolk_floor_includes(<root> <file> <out>)   a file's includes of the project
 #   dolk_floor_view(<root> <unit> <view> <out>)  a unit's include view
+#   dolk_floors_check_start(<script>)    a check script's ROOT and TABLE, read
 
 # The table: DOLK_FLOOR_ROWS (the rows in order), DOLK_FLOOR_USES_<id> for
 # each row (dolk_floor_uses reads it), DOLK_FLOOR_ALLOW (<file>|<header>
@@ -309,3 +310,17 @@ function(dolk_floor_view root unit view out)
   list(TRANSFORM read PREPEND "${root}/")
   set(${out} "${read}" PARENT_SCOPE)
 endfunction()
+
+# The start of a check run with cmake -P: ROOT (the source directory, made
+# absolute; the script fails naming itself without one) and TABLE (the floor
+# table, ROOT's own unless given), read.
+macro(dolk_floors_check_start script)
+  if(NOT DEFINED ROOT OR NOT IS_DIRECTORY "${ROOT}")
+    message(FATAL_ERROR "${script}: give the source directory as -DROOT=<dir>")
+  endif()
+  get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+  if(NOT DEFINED TABLE)
+    set(TABLE "${ROOT}/cmake/floors.txt")
+  endif()
+  dolk_floors_read("${ROOT}" "${TABLE}")
+endmacro()

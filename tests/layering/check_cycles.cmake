@@ -15,18 +15,11 @@
 
 cmake_minimum_required(VERSION 3.15...3.25)
 
-if(NOT DEFINED ROOT OR NOT IS_DIRECTORY "${ROOT}")
-  message(FATAL_ERROR "check_cycles.cmake: give the source directory as -DROOT=<dir>")
-endif()
-get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-if(NOT DEFINED TABLE)
-  set(TABLE "${ROOT}/cmake/floors.txt")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/floors.cmake")
+dolk_floors_check_start(check_cycles.cmake)
 if(NOT DEFINED KNOWN)
   set(KNOWN "${CMAKE_CURRENT_LIST_DIR}/known_cycles.txt")
 endif()
-include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/floors.cmake")
-dolk_floors_read("${ROOT}" "${TABLE}")
 
 # The known cycles, each as "<folder>: <its modules in order>".
 set(known "")

@@ -7,35 +7,10 @@
 
 cmake_minimum_required(VERSION 3.15...3.25)
 
-if(NOT DEFINED CHECK OR NOT EXISTS "${CHECK}")
-  message(FATAL_ERROR "check_cycles_test.cmake: give the check as -DCHECK=<check_cycles.cmake>")
-endif()
-
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-  set(tmp "$ENV{TMPDIR}")
-else()
-  set(tmp "/tmp")
-endif()
-while(TRUE)
-  string(RANDOM LENGTH 10 suffix)
-  set(work "${tmp}/dolk_cycles_${suffix}")
-  if(NOT EXISTS "${work}")
-    break()
-  endif()
-endwhile()
+set(WORK_PREFIX dolk_cycles)
+include("${CMAKE_CURRENT_LIST_DIR}/check_test_prelude.cmake")
 set(root "${work}/tree")
 file(MAKE_DIRECTORY "${root}")
-
-function(put path text)
-  file(WRITE "${root}/${path}" "${text}")
-endfunction()
-
-set(failures "")
-macro(expect what)
-  if(NOT (${ARGN}))
-    list(APPEND failures "${what}")
-  endif()
-endmacro()
 
 # Runs the check with the known cycles; its status in rc, what it printed
 # in out.
@@ -48,24 +23,24 @@ function(run_check known)
   set(out "${stdout}${stderr}" PARENT_SCOPE)
 endfunction()
 
-put(cmake/floors.txt "a:\nb: a\n")
+put("${root}" cmake/floors.txt "a:\nb: a\n")
 # a: x <-> y through their headers, w <-> z through a source; p and the
 # header lone.h without a source include each other, which is no cycle of
 # modules.
-put(a/x.h "#include \"a/y.h\"\n")
-put(a/x.cpp "#include \"a/x.h\"\n#include \"b/q.h\"\n")
-put(a/y.h "#pragma once\n")
-put(a/y.cpp "#include \"x.h\"\n")
-put(a/w.h "#include \"a/z.h\"\n")
-put(a/w.cpp "#include \"a/w.h\"\n")
-put(a/z.h "#pragma once\n")
-put(a/z.cpp "#include \"a/z.h\"\n#include \"a/w.h\"\n")
-put(a/p.h "#pragma once\n")
-put(a/p.cpp "#include \"a/lone.h\"\n")
-put(a/lone.h "#include \"a/p.h\"\n")
+put("${root}" a/x.h "#include \"a/y.h\"\n")
+put("${root}" a/x.cpp "#include \"a/x.h\"\n#include \"b/q.h\"\n")
+put("${root}" a/y.h "#pragma once\n")
+put("${root}" a/y.cpp "#include \"x.h\"\n")
+put("${root}" a/w.h "#include \"a/z.h\"\n")
+put("${root}" a/w.cpp "#include \"a/w.h\"\n")
+put("${root}" a/z.h "#pragma once\n")
+put("${root}" a/z.cpp "#include \"a/z.h\"\n#include \"a/w.h\"\n")
+put("${root}" a/p.h "#pragma once\n")
+put("${root}" a/p.cpp "#include \"a/lone.h\"\n")
+put("${root}" a/lone.h "#include \"a/p.h\"\n")
 # b: q includes a module of a, which includes q: no cycle inside a folder.
-put(b/q.h "#pragma once\n")
-put(b/q.cpp "#include \"a/x.h\"\n")
+put("${root}" b/q.h "#pragma once\n")
+put("${root}" b/q.cpp "#include \"a/x.h\"\n")
 
 run_check("a: y x\nb: q r\n")
 expect("a tree with a cycle not in the list passed" NOT rc EQUAL 0)

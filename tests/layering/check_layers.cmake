@@ -16,15 +16,8 @@
 
 cmake_minimum_required(VERSION 3.15...3.25)
 
-if(NOT DEFINED ROOT OR NOT IS_DIRECTORY "${ROOT}")
-  message(FATAL_ERROR "check_layers.cmake: give the source directory as -DROOT=<dir>")
-endif()
-get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-if(NOT DEFINED TABLE)
-  set(TABLE "${ROOT}/cmake/floors.txt")
-endif()
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/floors.cmake")
-dolk_floors_read("${ROOT}" "${TABLE}")
+dolk_floors_check_start(check_layers.cmake)
 
 set(problems 0)
 dolk_floors_table_errors("${ROOT}" table_errors)

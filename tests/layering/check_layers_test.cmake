@@ -7,36 +7,8 @@
 
 cmake_minimum_required(VERSION 3.15...3.25)
 
-if(NOT DEFINED CHECK OR NOT EXISTS "${CHECK}")
-  message(FATAL_ERROR "check_layers_test.cmake: give the check as -DCHECK=<check_layers.cmake>")
-endif()
-
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-  set(tmp "$ENV{TMPDIR}")
-else()
-  set(tmp "/tmp")
-endif()
-while(TRUE)
-  string(RANDOM LENGTH 10 suffix)
-  set(work "${tmp}/dolk_layers_${suffix}")
-  if(NOT EXISTS "${work}")
-    break()
-  endif()
-endwhile()
-file(MAKE_DIRECTORY "${work}")
-
-# Writes text into root/path.
-function(put root path text)
-  file(WRITE "${root}/${path}" "${text}")
-endfunction()
-
-set(failures "")
-# Notes what when the condition that follows it does not hold.
-macro(expect what)
-  if(NOT (${ARGN}))
-    list(APPEND failures "${what}")
-  endif()
-endmacro()
+set(WORK_PREFIX dolk_layers)
+include("${CMAKE_CURRENT_LIST_DIR}/check_test_prelude.cmake")
 
 # Runs the check on root; its status in rc, what it printed in out.
 function(run_check root strict)
