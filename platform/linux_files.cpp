@@ -202,23 +202,23 @@ class LinuxFilesImpl final : public Files {
   }
 
   int Open(std::string_view path, std::uint8_t mode, FileHandle& out) override {
-    out = kNoFile;
-    Sharing s;
-    if (!DecodeMode(mode, s)) return kAccessDenied;
-    int err;
-    std::string hp = HostPath(path, err);
-    if (err) return err;
-    return OpenHost(hp, s, 0, false, out);
+    return OpenExisting(path, mode, 0, out);
   }
 
   int OpenNoFollow(std::string_view path, std::uint8_t mode, FileHandle& out) override {
+    return OpenExisting(path, mode, O_NOFOLLOW, out);
+  }
+
+  // An existing file by its DOS path, in the mode's sharing, with the extra
+  // open flags.
+  int OpenExisting(std::string_view path, std::uint8_t mode, int flags, FileHandle& out) {
     out = kNoFile;
     Sharing s;
     if (!DecodeMode(mode, s)) return kAccessDenied;
     int err;
     std::string hp = HostPath(path, err);
     if (err) return err;
-    return OpenHost(hp, s, O_NOFOLLOW, false, out);
+    return OpenHost(hp, s, flags, false, out);
   }
 
   int Create(std::string_view path, FileHandle& out, FileOwner owner) override {
