@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "kit/session/session_clock.h"
-#include "tests//door/door_fixture.h"
+#include "tests/door/door_fixture.h"
+#include "tests/support/caller_cursor.h"
 
 namespace door_test {
 namespace {
@@ -107,49 +108,13 @@ struct CallerGlyph {
 // sends (ESC [ H, A-D, m; CR, LF, BS), each with the time of the send it
 // came in.
 std::vector<CallerGlyph> CallerGlyphs(const std::string& s, const std::vector<fakes::FakeLink::SendRecord>& sends) {
-  static const int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   std::vector<CallerGlyph> out;
-  int x = 1, y = 1, fg = 7;
+  fixture::CallerCursor cursor;
   std::size_t send = 0;
+  int x, y, fg;
   for (std::size_t i = 0; i < s.size(); ++i) {
     while (send + 1 < sends.size() && sends[send + 1].at <= i) ++send;
-    const double time = sends.empty() ? 0 : sends[send].time;
-    const char c = s[i];
-    if (c == '\r') { x = 1; continue; }
-    if (c == '\n') { ++y; continue; }
-    if (c == '\b') { if (x > 1) --x; continue; }
-    if (c != '\x1b') {
-      out.push_back({i, x, y, fg, c, time});
-      if (x < 80) ++x;
-      continue;
-    }
-    if (i + 1 >= s.size() || s[i + 1] != '[') continue;
-    std::size_t j = i + 2;
-    std::vector<int> params{0};
-    while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) {
-      if (s[j] == ';') params.push_back(0);
-      else params.back() = params.back() * 10 + (s[j] - '0');
-      ++j;
-    }
-    if (j >= s.size()) break;
-    const int n = std::max(params[0], 1);
-    switch (s[j]) {
-      case 'H': y = std::max(params[0], 1); x = params.size() > 1 ? std::max(params[1], 1) : 1; break;
-      case 'A': y -= n; break;
-      case 'B': y += n; break;
-      case 'C': x += n; break;
-      case 'D': x -= n; break;
-      case 'J': x = y = 1; break;
-      case 'm':
-        for (int v : params) {
-          if (v == 0) fg = 7;
-          else if (v == 1) fg |= 8;
-          else if (v >= 30 && v <= 37) fg = (fg & 8) | kPc[v - 30];
-        }
-        break;
-      default: break;
-    }
-    i = j;
+    if (cursor.Feed(s[i], x, y, fg)) out.push_back({i, x, y, fg, s[i], sends.empty() ? 0 : sends[send].time});
   }
   return out;
 }

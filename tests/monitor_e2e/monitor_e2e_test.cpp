@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "platform/monitor_client.h"
+#include "tests/monitor_e2e/monitor_tool.h"
 #include "tests/support/board_fixture.h"
 #if DOLK_HAVE_VTERM
 #include "tests/e2e/screens.h"
@@ -243,25 +244,9 @@ class MonitorE2eTest : public ::testing::Test {
   // The tool as the sysop runs it, `monitor NODE_DIR`, on a pseudo-terminal
   // of rows x cols; master gets the terminal's other side.
   pid_t StartTool(int rows, int cols, int& master) {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(cols);
-    pid_t tool = forkpty(&master, nullptr, nullptr, &ws);
-    if (tool == 0) {
-      std::string exe = std::string(DOLK_BINARY_DIR) + "/monitor";
-      execl(exe.c_str(), "monitor", board.node.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return tool;
+    return monitor_test::StartMonitor({board.node}, rows, cols, master);
   }
-
-  // Adds what the tool drew since the last call to shown, without blocking.
-  static void ReadTool(int master, std::string& shown) {
-    pollfd p{master, POLLIN, 0};
-    char buf[4096];
-    ssize_t n;
-    while (poll(&p, 1, 0) == 1 && (n = read(master, buf, sizeof buf)) > 0) shown.append(buf, n);
-  }
+  static void ReadTool(int master, std::string& shown) { monitor_test::ReadMonitor(master, shown); }
 
   // Ctrl-] at the tool, and its end (it is killed when it does not end);
   // whether it ended by itself, with its status in status.

@@ -23,6 +23,7 @@
 #include "platform/monitor_client.h"
 #include "platform/monitor_registry.h"
 #include "tests/e2e/host_session.h"
+#include "tests/monitor_e2e/monitor_tool.h"
 
 namespace {
 
@@ -130,31 +131,11 @@ class MonitorNodesTest : public ::testing::Test {
     }
   }
 
-  // The tool on a pseudo-terminal with args; output goes to shown.
+  // The tool on a pseudo-terminal with args, on the test's registry.
   pid_t StartTool(const std::vector<std::string>& args, int& master) {
-    winsize ws{};
-    ws.ws_row = 26;
-    ws.ws_col = 100;
-    pid_t tool = forkpty(&master, nullptr, nullptr, &ws);
-    if (tool == 0) {
-      std::vector<std::string> words = {"monitor"};
-      words.insert(words.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (std::string& w : words) argv.push_back(w.data());
-      argv.push_back(nullptr);
-      setenv("DOLK_MONITOR_REGISTRY", registry.c_str(), 1);
-      execv((std::string(DOLK_BINARY_DIR) + "/monitor").c_str(), argv.data());
-      _exit(127);
-    }
-    return tool;
+    return monitor_test::StartMonitor(args, 26, 100, master, registry);
   }
-
-  static void ReadTool(int master, std::string& shown) {
-    pollfd p{master, POLLIN, 0};
-    char buf[4096];
-    ssize_t n;
-    while (poll(&p, 1, 0) == 1 && (n = read(master, buf, sizeof buf)) > 0) shown.append(buf, static_cast<std::size_t>(n));
-  }
+  static void ReadTool(int master, std::string& shown) { monitor_test::ReadMonitor(master, shown); }
 
   // The number the tool's list shows at the start of the row of socket.
   static std::string RowNumber(const std::string& shown, const std::string& socket) {

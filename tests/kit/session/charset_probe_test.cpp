@@ -18,61 +18,15 @@
 
 #include "platform/link_setting.h"
 #include "tests/kit/session/session_fixture.h"
+#include "tests/kit/session/timed_link.h"
 
 namespace {
 
 using namespace std::string_literals;
+using session_test::MsClock;
+using session_test::TimedLink;
 
 const std::string kTest = "\x1b[2;1H\xc3\xa4\x1b[6n\x1b[2;1H  \x1b[2;1H";
-
-// A clock counted in milliseconds, and a link whose bytes arrive at given
-// times: a terminal that answers late, or not in time.
-class MsClock final : public host::Clock {
- public:
-  std::uint64_t ms = 0;
-  unsigned waits = 0, longestWaitMs = 0;
-  std::uint32_t Ticks() override { return static_cast<std::uint32_t>(1 + ms * 182 / 10000); }
-  host::LocalTime Now() override { return {}; }
-  void SleepMs(unsigned n) override { ms += n; }
-  void WaitForInput(unsigned n) override {
-    ++waits;
-    longestWaitMs = std::max(longestWaitMs, n);
-    ms += std::min(n, 10u);  // a wait ends at the next arrival at the latest: 10 ms at a time
-  }
-  double TickTime() override { return 1 + static_cast<double>(ms) * 18.2 / 1000; }
-};
-
-class TimedLink final : public host::Link {
- public:
-  explicit TimedLink(MsClock& c) : clock_(c) {}
-  std::deque<std::pair<std::uint64_t, std::uint8_t>> bytes;  // arrival time, byte
-  std::string sent;
-  void Arrive(std::uint64_t at, std::string_view s) {
-    for (char c : s) bytes.emplace_back(at, static_cast<std::uint8_t>(c));
-  }
-  std::uint16_t Init(std::uint16_t) override { return host::kFossilSignature; }
-  void Deinit(std::uint16_t) override {}
-  std::uint16_t Status(std::uint16_t) override {
-    std::uint16_t s = host::link_status::kOutputEmpty | host::link_status::kCarrier;
-    if (!bytes.empty() && bytes.front().first <= clock_.ms) s |= host::link_status::kDataWaiting;
-    return s;
-  }
-  void Send(std::uint16_t, const std::uint8_t* b, std::size_t n) override {
-    sent.append(reinterpret_cast<const char*>(b), n);
-  }
-  std::uint8_t Receive(std::uint16_t) override {
-    std::uint8_t b = bytes.front().second;
-    bytes.pop_front();
-    return b;
-  }
-  void SetDtr(std::uint16_t, bool) override {}
-  void Purge(std::uint16_t) override {}
-  void Break(std::uint16_t, bool) override {}
-  void Flush(std::uint16_t) override {}
-
- private:
-  MsClock& clock_;
-};
 
 class CharsetProbeTest : public session_test::SessionTest {
  protected:
@@ -105,6 +59,7 @@ TEST_F(CharsetProbeTest, TheCursorsColumnSaysWhetherTheTerminalShowsUtf8) {
       {"keys, and no answer", "xy", 30, TerminalAnswer::kNone, "xy"},
   };
   MsClock clock;
+  clock.waitStepMs = 10;  // a wait ends at the next arrival at the latest
   TimedLink link(clock);
   host::ScopedHost<host::Clock> useClock(clock);
   host::ScopedLink useLink(link);
@@ -142,6 +97,7 @@ TEST_F(CharsetProbeTest, TheCursorsColumnSaysWhetherTheTerminalShowsUtf8) {
 TEST_F(CharsetProbeTest, OnASlowLineTheAnswerHasTheTimeItTakesToTravel) {
   ExitInfo.SetBaudRate(300);
   MsClock clock;
+  clock.waitStepMs = 10;  // a wait ends at the next arrival at the latest
   TimedLink link(clock);
   host::ScopedHost<host::Clock> useClock(clock);
   host::ScopedLink useLink(link);

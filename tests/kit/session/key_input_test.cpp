@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tests/kit/session/session_fixture.h"
+#include "tests/kit/session/timed_link.h"
 #include "tests/support/key_sequence_cases.h"
 #include "tests/support/program_end.h"
 #include "util/ticks.h"
@@ -17,6 +18,8 @@
 namespace {
 
 using namespace std::string_literals;
+using session_test::MsClock;
+using session_test::TimedLink;
 using key_cases::X;
 
 class KeyInputTest : public session_test::SessionTest {
@@ -186,46 +189,6 @@ TEST_F(KeyInputTest, ACursorPositionReportIsKeptAndIsNoKey) {
     EXPECT_EQ(KeyInput.cursorReport, c.report);
   }
 }
-
-// A clock counted in milliseconds and a link whose bytes arrive at given
-// times, for the waits on the byte after ESC and after NUL.
-class MsClock final : public host::Clock {
- public:
-  std::uint64_t ms = 0;
-  std::uint32_t Ticks() override { return static_cast<std::uint32_t>(1 + ms * 182 / 10000); }
-  host::LocalTime Now() override { return {}; }
-  void SleepMs(unsigned n) override { ms += n; }
-  void WaitForInput(unsigned n) override { ms += n; }
-  double TickTime() override { return 1 + static_cast<double>(ms) * 18.2 / 1000; }
-};
-
-class TimedLink final : public host::Link {
- public:
-  explicit TimedLink(MsClock& c) : clock_(c) {}
-  std::deque<std::pair<std::uint64_t, std::uint8_t>> bytes;  // arrival time, byte
-  bool carrier = true;
-  std::uint16_t Init(std::uint16_t) override { return host::kFossilSignature; }
-  void Deinit(std::uint16_t) override {}
-  std::uint16_t Status(std::uint16_t) override {
-    std::uint16_t s = host::link_status::kOutputEmpty;
-    if (carrier) s |= host::link_status::kCarrier;
-    if (!bytes.empty() && bytes.front().first <= clock_.ms) s |= host::link_status::kDataWaiting;
-    return s;
-  }
-  void Send(std::uint16_t, const std::uint8_t*, std::size_t) override {}
-  std::uint8_t Receive(std::uint16_t) override {
-    std::uint8_t b = bytes.front().second;
-    bytes.pop_front();
-    return b;
-  }
-  void SetDtr(std::uint16_t, bool) override {}
-  void Purge(std::uint16_t) override {}
-  void Break(std::uint16_t, bool) override {}
-  void Flush(std::uint16_t) override {}
-
- private:
-  MsClock& clock_;
-};
 
 TEST_F(KeyInputTest, TheByteAfterEscOrNulIsAwaitedFor100Ms) {
   struct Case { const char* name; std::string lead; std::uint64_t at; std::string out; } cases[] = {
