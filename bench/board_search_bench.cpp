@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "util/byte_image.h"
 #include "util/user_record.h"
 
@@ -45,28 +46,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::ChildSeconds;
+using bench::Median;
+using bench::Now;
+using bench::ProgramDir;
+using bench::Slurp;
 
 [[noreturn]] void Fail(const std::string& why) {
   std::fprintf(stderr, "board_search_bench: %s\n", why.c_str());
   std::exit(1);
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 void Spill(const fs::path& p, const std::string& bytes) {
@@ -75,7 +63,6 @@ void Spill(const fs::path& p, const std::string& bytes) {
   if (!out) Fail("cannot write " + p.string());
 }
 
-fs::path ProgramDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 // The tree this program was built from (its source file names it).
 fs::path Fixtures() { return fs::path(__FILE__).parent_path().parent_path() / "tests/data/boards"; }
 
@@ -290,25 +277,6 @@ int Listed(const Kind& k, int n) {
   return c;
 }
 
-double ChildSeconds(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const double t0 = Now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    setenv("LC_ALL", "C", 1);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (!WIFEXITED(st) || WEXITSTATUS(st) > 1) Fail(argv[0] + " failed");
-  return Now() - t0;
-}
-
 double Reference(const fs::path& file, bool database, const std::string& text) {
   if (!database) return ChildSeconds({"grep", "-c", text, file.string()});
   return ChildSeconds({"sqlite3", file.string(),
@@ -317,19 +285,7 @@ double Reference(const fs::path& file, bool database, const std::string& text) {
 }
 
 void RunTool(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) Fail("make_board failed");
+  if (!bench::RunQuietly(args)) Fail("make_board failed");
 }
 
 // One door on a board whose VOK_USER.CFG names the base, its caller on a

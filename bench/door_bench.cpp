@@ -57,7 +57,9 @@
 #include <vector>
 
 #include "bench/ansi_art.h"
+#include "bench/bench_util.h"
 #include "tests/support/avatar_screen.h"
+#include "tests/support/caller_cursor.h"
 #include "util/user_record.h"
 
 #if __has_include(<vterm.h>)
@@ -72,25 +74,10 @@ namespace {
 // ---------------------------------------------------------------------------
 // Small helpers.
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using bench::Median;
+using bench::Now;
+using bench::ProgramDir;
+using bench::Slurp;
 
 void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -106,9 +93,6 @@ void Cleanup();
   std::exit(1);
 }
 
-// The directory of this program: vok_user, make_board and the display files
-// are built beside it.
-fs::path ProgramDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
 // CPU time of a live process in seconds: the scheduler's nanosecond count
 // when the kernel keeps it, else utime + stime in clock ticks.
@@ -245,19 +229,7 @@ fs::path DoorDir(int style, const fs::path& users, const fs::path& frame) {
 }
 
 void RunTool(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) Fail("make_board failed");
+  if (!bench::RunQuietly(args)) Fail("make_board failed");
 }
 
 // A connected loopback TCP pair: sv[0] the caller's end, sv[1] the door's.
@@ -536,57 +508,16 @@ std::size_t QueuedAhead(const Door& d) {
 // glyphs written at the cursor. Read as it comes, a sequence split between
 // two reads too.
 struct CallerBarRow {
-  int x = 1, y = 1, fg = 7;
+  fixture::CallerCursor cursor;
   std::string chars = std::string(80, ' ');
   std::vector<int> colours = std::vector<int>(80, 7);
-  std::string sequence;  // an escape sequence read in part
   void Feed(std::string_view bytes) {
+    int x, y, fg;
     for (char c : bytes) {
-      if (!sequence.empty()) {
-        sequence += c;
-        if (sequence.size() == 2 && c != '[') sequence.clear();
-        else if (sequence.size() > 2 && c >= 0x40 && c <= 0x7E) Act();
-        continue;
-      }
-      switch (c) {
-        case '\x1b': sequence.assign(1, '\x1b'); break;
-        case '\r': x = 1; break;
-        case '\n': ++y; break;
-        case '\b': if (x > 1) --x; break;
-        default:
-          if (y == 21 && x >= 1 && x <= 80) {
-            chars[static_cast<std::size_t>(x - 1)] = c;
-            colours[static_cast<std::size_t>(x - 1)] = fg;
-          }
-          if (x < 80) ++x;
-      }
+      if (!cursor.Feed(c, x, y, fg) || y != 21 || x < 1 || x > 80) continue;
+      chars[static_cast<std::size_t>(x - 1)] = c;
+      colours[static_cast<std::size_t>(x - 1)] = fg;
     }
-  }
-  void Act() {
-    static const int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    std::vector<int> p{0};
-    for (std::size_t i = 2; i + 1 < sequence.size(); ++i) {
-      if (sequence[i] == ';') p.push_back(0);
-      else if (sequence[i] >= '0' && sequence[i] <= '9') p.back() = p.back() * 10 + (sequence[i] - '0');
-    }
-    const int n = std::max(p[0], 1);
-    switch (sequence.back()) {
-      case 'H': y = std::max(p[0], 1); x = p.size() > 1 ? std::max(p[1], 1) : 1; break;
-      case 'A': y -= n; break;
-      case 'B': y += n; break;
-      case 'C': x += n; break;
-      case 'D': x -= n; break;
-      case 'J': x = y = 1; break;
-      case 'm':
-        for (int v : p) {
-          if (v == 0) fg = 7;
-          else if (v == 1) fg |= 8;
-          else if (v >= 30 && v <= 37) fg = (fg & 8) | kPc[v - 30];
-        }
-        break;
-      default: break;
-    }
-    sequence.clear();
   }
 };
 
@@ -663,7 +594,12 @@ int Latency(double firstKey, double secondKey, int more) {
   std::vector<Case> cases;
   for (bool tcp : {false, true})
     for (int baud : {2400, 14400, 57600})
-      for (int style : {0, 1, 2}) cases.push_back({tcp, baud, style, {}});
+      for (int style : {0, 1, 2}) {
+        Case& c = cases.emplace_back();
+        c.tcp = tcp;
+        c.baud = baud;
+        c.style = style;
+      }
   // Every caller at once: the doors sleep between their bytes, and this
   // process reads each at its line's speed.
   for (Case& c : cases) {

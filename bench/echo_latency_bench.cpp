@@ -15,17 +15,14 @@
 #include <vector>
 
 #include "bench/bench_session.h"
+#include "bench/bench_util.h"
 #include "kit/term/link.h"
 
 namespace {
 
 constexpr char kStop = 'Q';
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using bench::Now;
 
 // The door: echoes every key until the stop key.
 int Door(int fd) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "bench/discard_link.h"
 #include "door/config.h"
 #include "door/door_reset.h"
@@ -41,42 +42,6 @@
 namespace bench {
 
 namespace fs = std::filesystem;
-
-inline double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-inline double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Seconds from fork to exit of the program (found on PATH) with its
-// arguments, its output discarded; exit codes above 1 end the benchmark.
-inline double ChildSeconds(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const double t0 = Now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    setenv("LC_ALL", "C", 1);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (!WIFEXITED(st) || WEXITSTATUS(st) > 1) {
-    std::fprintf(stderr, "bench: %s failed\n", argv[0].c_str());
-    std::exit(1);
-  }
-  return Now() - t0;
-}
 
 // Seconds from fork to exit of grep -c TEXT FILE, its output discarded.
 inline double GrepSeconds(const std::string& text, const fs::path& file) {
